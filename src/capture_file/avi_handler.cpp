@@ -177,6 +177,7 @@ void cls_AVI_handler::Clear_Held_Timing() {
   m_SSCD_offset_ = -1;
   m_SSCD_searched_ = false;
   m_Frame_stamp_ = 0;
+  m_Stamp_frame = 0;
 }
 
 void cls_AVI_handler::Clear_Draw_State() {
@@ -196,6 +197,8 @@ void cls_AVI_handler::Reset_File_State() {
   m_Num_fields = 0;
   m_num_Calculated_frames = 0;
   m_Frame_in_store = 0;
+  m_Stamp_frame = 0;
+  m_Unreadable.clear();
   m_Frame_Length = 0;
   m_Frame_pos_ = 0;
   m_Frame_offset_in_buffer = 0;
@@ -248,6 +251,10 @@ bool cls_AVI_handler::Open_File(const QString& path) {
   Clear_XML();
   Clear_Held_Timing();
   File_name(path);
+  m_Unreadable.clear();
+  // A part of the header that failed to load is reported where it failed;
+  // the file still opens, but must not be written from what was not read.
+  Failure_Watch watch;
 
   try {
     if (!File_Exists(path)) {
@@ -305,6 +312,7 @@ bool cls_AVI_handler::Open_File(const QString& path) {
       return false;
     }
     m_Clip_length = Checked_Int32(static_cast<int64_t>(m_Frame_ms_) * m_num_frames);
+    if (watch.Count() > 0) Mark_Unreadable(QStringLiteral("the file's header"));
     if (m_Display) m_Display->File_Opened(m_Decode_width, m_Decode_height);
     return true;
   } catch (...) {
@@ -574,8 +582,21 @@ bool cls_AVI_handler::Get_AVI_indexes() {
   return outcome == Index_Outcome::Done;
 }
 
+void cls_AVI_handler::Mark_Unreadable(const QString& what) {
+  if (!m_Unreadable.isEmpty()) return;
+  m_Unreadable = what;
+  Trace_Text(QStringLiteral("*Unreadable: ") + what + QStringLiteral(", header writes refused"));
+}
+
+QString cls_AVI_handler::Unreadable_Message() const {
+  return QStringLiteral("Could not read ") + m_Unreadable +
+         QStringLiteral(
+             " of this file: its results are not stored, exported or printed until "
+             "it is opened again without errors.");
+}
+
 void cls_AVI_handler::Read_Stream_Info() {
-  Trapped(Where_Class("Read_Stream_Info", Cls), [&] {
+  const bool read = Trapped(Where_Class("Read_Stream_Info", Cls), [&] {
     const int count = std::min<int>(m_Stream_count, Max_streams);
     for (int s = 1; s <= count; ++s) {
       Stream_Info& info = m_Stream_info[static_cast<size_t>(s - 1)];
@@ -591,6 +612,7 @@ void cls_AVI_handler::Read_Stream_Info() {
     }
     if (m_Stream_count > Max_streams) Raise(Err_Subscript);
   });
+  if (!read) Mark_Unreadable(QStringLiteral("the stream settings"));
 }
 
 void cls_AVI_handler::Read_Frame(int32_t frame, int16_t stream) {

@@ -171,6 +171,15 @@ class cls_AVI_handler {
   // Writes the XML header document into the open file; reported, never thrown.
   bool Write_XML_header();
 
+  // What could not be read of this file while it was opened or its race data
+  // loaded ("the result of lane 3"); empty when everything was read. While it
+  // is set the header is never written back: a write would store the values
+  // that were not read as if they were empty. Cleared by the next open.
+  const QString& Unreadable() const { return m_Unreadable; }
+  void Mark_Unreadable(const QString& what);  // the first one is kept
+  // The operator's message for a write refused for that reason.
+  QString Unreadable_Message() const;
+
   // Pass-through properties of the XML header. Reads of a missing node or a
   // non-number raise, for the caller's handler to report.
   QString Creation_Date() const;
@@ -222,6 +231,10 @@ class cls_AVI_handler {
 
   // Time of the field last shown, from the start of heat h.
   int32_t Multi_TimeStamp(int16_t heat) const;
+  // Whether the field last shown has a time of its own: its frame is the one
+  // in store and, in a KV file, the stamp block came from that very frame.
+  // A frame missing from a file cut short keeps the previous frame in store.
+  bool Field_Time_Known() const;
   int32_t Frame_time() const;         // the block's time of day
   int32_t Field_time_of_day() const;  // Frame_time, + 20 for the second field
   int32_t Old_HeatStart() const;
@@ -320,6 +333,8 @@ class cls_AVI_handler {
   int32_t m_SSCD_offset_ = -1;
   bool m_SSCD_searched_ = false;
   int32_t m_Frame_stamp_ = 0;
+  int32_t m_Stamp_frame = 0;  // the frame whose block is held, 0: none
+  QString m_Unreadable;
 
   int32_t m_eff_frameno = 0;
   int16_t m_Field_To_Show = 0;

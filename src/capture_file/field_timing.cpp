@@ -22,6 +22,7 @@ void cls_AVI_handler::Take_Extra_Data() {
   }
   if (m_SSCD_offset_ < 0 || m_SSCD_offset_ > SSCD_Usable_End) return;
   std::memcpy(m_Extra.bytes.data(), frame + m_SSCD_offset_, Frame_Extra_Data::Stored_len);
+  m_Stamp_frame = m_Frame_in_store;
   m_Frame_stamp_ = Checked_Int32(
       static_cast<int64_t>(Round_Half_Even_Div(m_Extra.Capture_mill_time(), 40)) * 40 - 10);
 }
@@ -37,6 +38,11 @@ int32_t cls_AVI_handler::Multi_TimeStamp(int16_t heat) const {
   const int16_t bias = m_Extra.m_Timing_bias();
   if (bias < 500) t -= bias;
   return Checked_Int32(t);
+}
+
+bool cls_AVI_handler::Field_Time_Known() const {
+  if (!m_File.Is_Open() || m_eff_frameno < 1 || m_Frame_in_store != m_eff_frameno) return false;
+  return m_Kind != Capture_Kind::KV || m_Stamp_frame == m_eff_frameno;
 }
 
 int32_t cls_AVI_handler::Frame_time() const {

@@ -6,6 +6,7 @@
 #include "capture_file/avi_handler_detail.h"
 #include "capture_file/xml_header.h"
 #include "platform/date_time.h"
+#include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "shell/app_globals.h"
 #include "shell/trace.h"
@@ -150,6 +151,10 @@ QByteArray cls_AVI_handler::Header_Text_For_File() {
 }
 
 bool cls_AVI_handler::Write_XML_header() {
+  if (!m_Unreadable.isEmpty()) {
+    MsgBox(Unreadable_Message());
+    return false;
+  }
   return Trapped(Where_Class("Write_XML_header", "cls_AVI_handler"), [&] {
     switch (Writing_Kind()) {
       case Capture_Kind::KV:

@@ -102,7 +102,20 @@ int32_t Errno_To_Err(int e) {
       return Err_Path_Access;
   }
 }
+
+Failure_Watch*& Innermost_Watch() {
+  thread_local Failure_Watch* watch = nullptr;
+  return watch;
+}
 }  // namespace
+
+Failure_Watch::Failure_Watch() : outer_(Innermost_Watch()) {
+  Innermost_Watch() = this;
+}
+
+Failure_Watch::~Failure_Watch() {
+  Innermost_Watch() = outer_;
+}
 
 Failure_Sink Set_Failure_Sink(Failure_Sink sink) {
   Failure_Sink old = std::move(Sink());
@@ -111,6 +124,8 @@ Failure_Sink Set_Failure_Sink(Failure_Sink sink) {
 }
 
 void Report_Failure(const Failure_Report& report) {
+  for (Failure_Watch* w = Innermost_Watch(); w; w = w->outer_)
+    if (w->count_++ == 0) w->first_ = report;
   if (Sink()) {
     Sink()(report);
     return;

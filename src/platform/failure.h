@@ -86,6 +86,25 @@ Failure_Sink Set_Failure_Sink(Failure_Sink sink);
 // themselves without raising).
 void Report_Failure(const Failure_Report& report);
 
+// Sees every report handed to the sink while it lives, so a caller can tell
+// whether a sequence of trapped procedures all ran through.
+class Failure_Watch {
+ public:
+  Failure_Watch();
+  ~Failure_Watch();
+  Failure_Watch(const Failure_Watch&) = delete;
+  Failure_Watch& operator=(const Failure_Watch&) = delete;
+  int Count() const { return count_; }
+  // The first report seen (empty while Count() is 0).
+  const Failure_Report& First() const { return first_; }
+
+ private:
+  friend void Report_Failure(const Failure_Report& report);
+  Failure_Watch* outer_ = nullptr;
+  int count_ = 0;
+  Failure_Report first_;
+};
+
 inline QString Where_Form(const char* proc, const char* form) {
   return QString::fromLatin1(proc) + QLatin1String(" of Form ") + QString::fromLatin1(form);
 }

@@ -5,6 +5,7 @@
 #include "race_timing/lane_result.h"
 
 #include <cmath>
+#include <utility>
 
 namespace qm {
 
@@ -49,7 +50,11 @@ Cls_lane& Lane_markers::Add() {
 }
 
 Cls_lane* Lane_markers::By_Lane_number(int lane) {
-  for (Cls_lane& l : m_items)
+  return const_cast<Cls_lane*>(std::as_const(*this).By_Lane_number(lane));
+}
+
+const Cls_lane* Lane_markers::By_Lane_number(int lane) const {
+  for (const Cls_lane& l : m_items)
     if (l.Lane_number() == lane) return &l;
   return nullptr;
 }

@@ -80,6 +80,7 @@ class Lane_markers {
   void Clear() { m_items.clear(); }
   // The marker with that lane number, or nullptr.
   Cls_lane* By_Lane_number(int lane);
+  const Cls_lane* By_Lane_number(int lane) const;
 
   std::vector<Cls_lane>::iterator begin() { return m_items.begin(); }
   std::vector<Cls_lane>::iterator end() { return m_items.end(); }

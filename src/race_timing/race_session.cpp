@@ -30,6 +30,31 @@ bool Race_Session::File_open() const {
   return m_file && m_file->File_open();
 }
 
+bool Race_Session::Race_Data_Writable() const {
+  if (!File_open() || m_file->Unreadable().isEmpty()) return true;
+  MsgBox(m_file->Unreadable_Message());
+  return false;
+}
+
+void Race_Session::Loaded(bool read, const QString& what) {
+  if (!read && File_open()) m_file->Mark_Unreadable(what);
+}
+
+bool Race_Session::Lanes_Run_To_16() const {
+  return markers.By_Lane_number(16) != nullptr;
+}
+
+int Race_Session::Result_Slot(int16_t lane) const {
+  if (markers.By_Lane_number(lane) == nullptr) return -1;
+  // The header has lane slots 0..15: in a heat of lanes 1 to 16, lane 16
+  // takes slot 0, which such a heat never uses otherwise.
+  return lane == Max_Lanes ? 0 : lane;
+}
+
+int16_t Race_Session::Lane_Of_Slot(int slot) const {
+  return static_cast<int16_t>(slot == 0 && Lanes_Run_To_16() ? Max_Lanes : slot);
+}
+
 void Race_Session::Changed() {
   for (auto& f : on_changed)
     if (f) f();
@@ -62,7 +87,7 @@ int16_t Race_Session::Lane_Slot(int position) {
 }
 
 void Race_Session::Load_Lanes_from_File() {
-  Trapped(Where_Form("Load_Lanes_from_File", Frm_kanot), [&] {
+  const bool read = Trapped(Where_Form("Load_Lanes_from_File", Frm_kanot), [&] {
     markers.Clear();
     if (!File_open()) return;
     int n = m_file->Lane_count();
@@ -83,10 +108,11 @@ void Race_Session::Load_Lanes_from_File() {
       l.Lane_pos_Y(m_file->LaneY(Lane_Slot(k)));
     }
   });
+  Loaded(read, QStringLiteral("the lane settings"));
 }
 
 void Race_Session::Take_File_Lane_Settings() {
-  Trapped(Where_Form("Take_File_Lane_Settings", Frm_kanot), [&] {
+  const bool read = Trapped(Where_Form("Take_File_Lane_Settings", Frm_kanot), [&] {
     if (!File_open()) return;
     const int16_t n = m_file->Lane_count();
     if (n > 0) Markers_Drawn = n;
@@ -95,15 +121,17 @@ void Race_Session::Take_File_Lane_Settings() {
     Lanes_flipped_box = m_file->Lanes_flipped();
     Lanes_shown = m_file->Lanes_Visible();
   });
+  Loaded(read, QStringLiteral("the lane settings"));
 }
 
 void Race_Session::Load_Goalline_from_File() {
   Goal_line = {0, 0, 0, 0};
-  Trapped(Where_Form("Open_multi_file", frm_kanot_2), [&] {
+  const bool read = Trapped(Where_Form("Open_multi_file", frm_kanot_2), [&] {
     if (!File_open()) return;
     const std::array<int16_t, 4> g = m_file->Get_Goalline();
     if (g[0] > 0 && g[1] > 0) Goal_line = g;
   });
+  Loaded(read, QStringLiteral("the goal line"));
 }
 
 void Race_Session::Save_lanes() {
@@ -134,7 +162,7 @@ void Race_Session::Marker_Pressed(int16_t lane) {
 
 void Race_Session::Toggle_Lanes_locked() {
   Trapped(Where_Form("item_toggle_lanes_locked_Click", frm_kanot_2), [&] {
-    if (!File_open()) return;
+    if (!File_open() || !Race_Data_Writable()) return;
     m_file->Lanes_locked(!m_file->Lanes_locked());
     Lanes_locked_checked = m_file->Lanes_locked();
   });
@@ -150,7 +178,7 @@ void Race_Session::Toggle_Flip_Lanemarks() {
 
 void Race_Session::Toggle_Showgoalline() {
   Trapped(Where_Form("item_toggle_showgoalline_Click", frm_kanot_2), [&] {
-    if (!File_open()) return;
+    if (!File_open() || !Race_Data_Writable()) return;
     m_file->Show_goalline(!m_file->Show_goalline());
     m_file->Write_XML_header();
   });
@@ -158,7 +186,7 @@ void Race_Session::Toggle_Showgoalline() {
 
 void Race_Session::Set_lanenums() {
   Trapped(Where_Form("item_set_lanenums_Click", frm_kanot_2), [&] {
-    if (!File_open()) return;
+    if (!File_open() || !Race_Data_Writable()) return;
     const std::optional<QString> answer = InputBox(QStringLiteral("Lane numbers"));
     if (!answer) return;
     bool ok = false;
@@ -172,32 +200,49 @@ void Race_Session::Set_lanenums() {
 }
 
 void Race_Session::Save_lanes_Command() {
-  if (!File_open()) return;
+  if (!File_open() || !Race_Data_Writable()) return;
   Save_lanes();
   Trapped(Where_Form("item_save_lanes_Click", frm_kanot_2), [&] { m_file->Write_XML_header(); });
 }
 
 // --- Results -----------------------------------------------------------------
 
-void Race_Session::Attach_Time(int16_t lane, int32_t heat_result, bool plus_time) {
-  Trapped(Where_Form("Attach_Time", frm_kanot_2), [&] {
+bool Race_Session::Attach_Time(int16_t lane, int32_t heat_result, bool plus_time) {
+  return Trapped(Where_Form("Attach_Time", frm_kanot_2), false, [&] {
     Extra(QStringLiteral("p_Active_Result = ") + QString::number(Active_Heat) +
           QStringLiteral("Lane = ") + QString::number(lane));
-    if (!File_open()) return;
+    if (!File_open()) return false;
     if (m_file->Read_only()) {
       MsgBox(QStringLiteral("File is read-only!"));
-      return;
+      return false;
     }
-    Lane_result& slot = arrays.lane_all_heats_array(lane);
+    if (!Race_Data_Writable()) return false;
+    const int index = Result_Slot(lane);
+    if (index < 0) {
+      // A boat booked on a lane the heat does not have would be ranked and
+      // printed with no marker to clear it from.
+      if (m_player) m_player->Beep();
+      MsgBox(QStringLiteral("Lane ") + QString::number(lane) +
+             QStringLiteral(" is not in this heat: nothing stored."));
+      return false;
+    }
+    const bool takes_time = heat_result < Status_DSQ;
+    if (takes_time && !m_file->Field_Time_Known()) {
+      if (m_player) m_player->Beep();
+      MsgBox(
+          QStringLiteral("This field has no time in the file (its frame or its time stamp "
+                         "is missing): nothing stored."));
+      return false;
+    }
+    Lane_result& slot = arrays.lane_all_heats_array(index);
     if (slot.time != 0 && slot.time != No_result) {
       if (MsgBox(QStringLiteral("Override existing result?"), Buttons::OK_Cancel) == Answer::Cancel)
-        return;
+        return false;
     }
     Lane_result changed = slot;
     changed.time =
         Checked_Int32(int64_t{m_file->Multi_TimeStamp(Active_Heat)} + (plus_time ? 10 : 0));
     changed.click_time = static_cast<int32_t>(Tick_Count());
-    const bool takes_time = heat_result < Status_DSQ;
     if (takes_time) {
       changed.goal_field = Checked_Int16(m_player ? m_player->Current_Field() : 0);
     } else {
@@ -217,6 +262,7 @@ void Race_Session::Attach_Time(int16_t lane, int32_t heat_result, bool plus_time
       m_player->Focus_Slider();
       m_player->Redraw_Field();
     }
+    return stored;
   });
 }
 
@@ -247,27 +293,37 @@ bool Race_Session::Store_Lane_Results() {
 }
 
 void Race_Session::Load_All_Heats_Array_from_File(int16_t heat) {
-  Trapped(Where_Form("Load_All_Heats_Array_from_File", Frm_kanot_2), [&] {
-    for (int16_t l = 0; l < Result_Slots; ++l) {
-      Lane_result& r = arrays.all[static_cast<size_t>(l)];
+  // Lane by lane: one unreadable lane must not leave the later ones unread.
+  for (int16_t l = 0; l < Result_Slots; ++l) {
+    Lane_result& r = arrays.all[static_cast<size_t>(l)];
+    const bool read = Trapped(Where_Form("Load_All_Heats_Array_from_File", Frm_kanot_2), [&] {
       r.lane = l;
       // With no file every slot reads as no result.
       if (!File_open()) {
         r = {l, No_result, 0, 0};
-        continue;
+        return;
       }
+      Lane_result loaded{l, 0, 0, 0};
       const int32_t t = m_file->Heat_time(heat, l);
-      r.time = t == 0 ? No_result : t;
-      r.click_time = m_file->Heat_Clicktime(heat, l);
-      r.goal_field = Checked_Int16(m_file->Heat_Goalfield(heat, l));
+      loaded.time = t == 0 ? No_result : t;
+      loaded.click_time = m_file->Heat_Clicktime(heat, l);
+      loaded.goal_field = Checked_Int16(m_file->Heat_Goalfield(heat, l));
+      r = loaded;
+    });
+    if (!read) {
+      r = {l, No_result, 0, 0};
+      Loaded(false, QStringLiteral("the result of lane ") + QString::number(Lane_Of_Slot(l)));
     }
-  });
+  }
 }
 
 void Race_Session::Complete_Result_Array() {
   Trapped(Where_Form("laha", Frm_kanot_2), [&] {
     Load_All_Heats_Array_from_File(Active_Heat);
-    Trapped(Where_Form("copy_active_heat", Frm_kanot_2), [&] { Copy_Active_Heat(arrays); });
+    Trapped(Where_Form("copy_active_heat", Frm_kanot_2), [&] {
+      Copy_Active_Heat(arrays);
+      if (Lanes_Run_To_16()) arrays.active[0].lane = Max_Lanes;
+    });
     correction.Correction_ms = File_open() ? m_file->Heat_Start_Correction(Active_Heat) : 0;
     correction.Update_Corrected();
     Trapped(Where_Form("lane_active_heat_array_Sort", Frm_kanot_2),
@@ -300,6 +356,7 @@ void Race_Session::Clear_All_Results_Command() {
       if (m_player) m_player->Beep();
       return;
     }
+    if (!Race_Data_Writable()) return;
     if (m_file->Read_only()) {
       MsgBox(QStringLiteral("Can\u00B4t alter this file, it is Read only!"));
       return;
@@ -321,7 +378,7 @@ void Race_Session::Clear_Marker_Times() {
 
 void Race_Session::Set_Heat_start() {
   Trapped(Where_Form("item_set_heat_start_Click", frm_kanot_2), [&] {
-    if (!File_open()) return;
+    if (!File_open() || !Race_Data_Writable()) return;
     m_file->Start_PC_mill(Active_Heat, m_file->Old_HeatStart());
     m_file->Write_XML_header();
     if (m_player) m_player->Redraw_Field();
@@ -330,7 +387,7 @@ void Race_Session::Set_Heat_start() {
 
 void Race_Session::Set_Local_heat_start() {
   Trapped(Where_Form("item_set_local_heat_start_Click", frm_kanot_2), [&] {
-    if (!File_open()) return;
+    if (!File_open() || !Race_Data_Writable()) return;
     m_file->Start_local_mill(Active_Heat, Default_Local_Heat_Start);
     m_file->Write_XML_header();
     // The panel shows the start the file now holds.
@@ -342,7 +399,7 @@ void Race_Session::Set_Local_heat_start() {
 
 void Race_Session::Set_heat_ID() {
   Trapped(Where_Form("item_set_heat_id_Click", frm_kanot_2), [&] {
-    if (!File_open()) return;
+    if (!File_open() || !Race_Data_Writable()) return;
     const std::optional<QString> id =
         InputBox(QStringLiteral("Give Heat ID!"), {}, m_file->Heat_ID(Active_Heat));
     if (!id) return;
@@ -432,7 +489,7 @@ void Race_Session::Correction_Panel_Clicked() {
 
 int32_t Race_Session::Correction_Press(bool up) {
   const int32_t wait = Trapped(Where_Form("Cmd_time_MouseDown", Frm_results), int32_t{0}, [&] {
-    if (!File_open()) return int32_t{0};
+    if (!File_open() || !Race_Data_Writable()) return int32_t{0};
     return correction.Begin_Hold(up);
   });
   Changed();
@@ -457,7 +514,7 @@ void Race_Session::Correction_Release() {
 
 void Race_Session::Correction_Reset() {
   Trapped(Where_Form("Lbl_hms_correction_MouseDown", Frm_results), [&] {
-    if (!File_open()) return;
+    if (!File_open() || !Race_Data_Writable()) return;
     correction.Reset();
     Update_File_With_Time_Correction();
     Fill_Results();
@@ -467,7 +524,7 @@ void Race_Session::Correction_Reset() {
 
 void Race_Session::Set_Correction(int32_t ms) {
   Trapped(Where_Form("Set_Correction", Frm_results), [&] {
-    if (!File_open()) return;
+    if (!File_open() || !Race_Data_Writable()) return;
     correction.Correction_ms = ms;
     correction.Update_Corrected();
     Update_File_With_Time_Correction();

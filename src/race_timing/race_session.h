@@ -60,6 +60,13 @@ class Race_Session {
   cls_AVI_handler* File() const { return m_file; }
   void Set_Player(Race_Player* player) { m_player = player; }
   bool File_open() const;
+  // Whether the open file's race data may be written: false, with the
+  // operator told what could not be read, after a part of it failed to load.
+  bool Race_Data_Writable() const;
+  // The header slot of a lane of this heat; -1 when the heat has no marker
+  // for it.
+  int Result_Slot(int16_t lane) const;
+  int16_t Lane_Of_Slot(int slot) const;
 
   // --- State the windows show ------------------------------------------------
   Lane_markers markers;
@@ -115,7 +122,8 @@ class Race_Session {
   void Save_lanes_Command();
 
   // --- Results -----------------------------------------------------------
-  void Attach_Time(int16_t lane, int32_t heat_result, bool plus_time);
+  // Returns whether the result is now in the file.
+  bool Attach_Time(int16_t lane, int32_t heat_result, bool plus_time);
   // Writes all 16 lanes into the header and the header into the file. When
   // the write fails the header in memory is put back as it was, so nothing
   // shows a result that the file does not hold. Returns whether it was written.
@@ -173,6 +181,9 @@ class Race_Session {
 
  private:
   void Changed();
+  // A part of the race data that failed to load marks the file unwritable.
+  void Loaded(bool read, const QString& what);
+  bool Lanes_Run_To_16() const;
   cls_AVI_handler* m_file = nullptr;
   Race_Player* m_player = nullptr;
 };

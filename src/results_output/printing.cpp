@@ -309,6 +309,10 @@ void Results_Printer::Print_Results(bool include_pictures, const Heat_Facts& fac
                                     const QString& camera_time, const Result_Rows& rows,
                                     const Result_Arrays& arrays, Print_Player* player) {
   Trapped(Where_Form("Print_Results", Frm_Results), [&] {
+    if (!facts.unreadable_message.isEmpty()) {
+      MsgBox(facts.unreadable_message);
+      return;
+    }
     Print_job_title = Replace_National_Letters(
         app().Export_event_name + QStringLiteral(" Heat: ") + facts.heat_id + QStringLiteral(" ") +
         (include_pictures ? QStringLiteral("Series") : QStringLiteral("Results")));

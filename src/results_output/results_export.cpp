@@ -166,6 +166,10 @@ void Results_Export::Opt_exp_format_Click(int index) {
 bool Results_Export::Cmd_export_Click(bool alt_held, const Heat_Facts& facts,
                                       const Result_Rows& rows) {
   return Trapped(Where_Form("Cmd_export_Click", Frm), false, [&] {
+    if (!facts.unreadable_message.isEmpty()) {
+      MsgBox(facts.unreadable_message);
+      return false;
+    }
     if (alt_held)
       Alternative_export_name =
           InputBox(QStringLiteral("Give alternative export file name"),

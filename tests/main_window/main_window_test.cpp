@@ -241,6 +241,62 @@ TEST_F(Main_Window, Result_Menu_Pops_Up_Only_On_Locked_Markers) {
   EXPECT_EQ(Result_Of(2), qm::No_result);
 }
 
+TEST_F(Main_Window, Digit_Of_A_Lane_The_Heat_Does_Not_Have_Stores_Nothing) {
+  const QString path = Heat("four_lanes.kv2", recipe);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+  Open(path);
+  while (Field() < 5) Key(Qt::Key_Right);
+  Key(Qt::Key_7);
+  EXPECT_EQ(dialogs.Texts(), QStringList{"Lane 7 is not in this heat: nothing stored."});
+  for (int lane = 0; lane < 16; ++lane) EXPECT_EQ(Result_Of(lane), qm::No_result) << lane;
+  EXPECT_EQ(results->Lbl_result_lane[0]->text(), "");
+  // The next digit of a real lane is timed as ever.
+  Key(Qt::Key_4);
+  EXPECT_EQ(Result_Of(4), Field_Time(recipe, 5));
+  w->item_close->trigger();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_NE(f.readAll(), before);
+  Expect_No_Reports();
+}
+
+TEST_F(Main_Window, Heat_Whose_Lane_Result_Cannot_Be_Read_Takes_No_Timing_Key) {
+  const QString path = Heat("damaged.kv2", recipe);
+  {
+    qm::cls_AVI_handler h;
+    ASSERT_TRUE(h.Open_File(path));
+    h.Heat_result(1, 2, 44000);
+    h.Heat_Goalfield(1, 2, 11);
+    h.Heat_Goalfield(1, 1, 40000);  // beyond the 16 bits a goal field has
+    ASSERT_TRUE(h.Write_XML_header());
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+  Open(path);
+  EXPECT_FALSE(reports.empty());
+  reports.clear();
+  while (Field() < 5) Key(Qt::Key_Right);
+  Key(Qt::Key_3);
+  Key_Press(w->Slider_play, Qt::Key_F);
+  Press(Qt::LeftButton, Marker(4));
+  Release(Marker(4));
+  Key_Release(w->Slider_play, Qt::Key_F);
+  const QString refused =
+      "Could not read the result of lane 1 of this file: its results are not stored, exported "
+      "or printed until it is opened again without errors.";
+  EXPECT_EQ(dialogs.Texts(), QStringList({refused, refused}));
+  // Lane 2's stored result is still shown; the file is as it was.
+  EXPECT_EQ(results->Lbl_result_lane[0]->text(), "2");
+  w->item_close->trigger();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  Expect_No_Reports();
+}
+
 TEST_F(Main_Window, Press_With_No_File_Open_Does_Nothing_Even_With_F_Held) {
   Key_Press(w->Slider_play, Qt::Key_F);
   Press(Qt::LeftButton, Marker(1));

@@ -93,10 +93,10 @@ TEST_F(Qmtool_Test, ExitStatusesOfRefusals) {
   EXPECT_EQ(Results()["rows"].toArray()[0].toObject()["goal_field"].toInt(), 3);
   EXPECT_EQ(Qmtool({"set-result", w.path, "--lane", "1", "--status", "DSQ", "--yes"}).status, 0);
   EXPECT_EQ(Results()["rows"].toArray()[0].toObject()["time"].toString(), "DSQ");
-  // Lane 16 is reported.
+  // A lane the heat does not have is refused.
   r = Qmtool({"set-result", w.path, "--lane", "16", "--field", "3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.contains("Attach_Time of Form frm_kanot_2"));
+  EXPECT_TRUE(r.err.contains("Lane 16 is not in this heat: nothing stored."));
   // Usage errors.
   EXPECT_EQ(Qmtool({"set-result", w.path, "--lane", "1", "--field", "21"}).status, 2);
   EXPECT_EQ(Qmtool({"set-result", w.path, "--lane", "1", "--field", "0"}).status, 2);

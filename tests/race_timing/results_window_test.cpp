@@ -45,7 +45,7 @@ TEST_F(Results_Window_Test, ShowsSixteenRankedRowsAndTheCorrection) {
   // 15 timed lanes and one disqualified: every row is shown.
   for (int16_t lane = 1; lane <= 16; ++lane) {
     player.Show_Field(40 - 2 * lane);
-    race.Attach_Time(lane == 16 ? 0 : lane, lane == 9 ? qm::Status_DSQ : 0, false);
+    race.Attach_Time(lane, lane == 9 ? qm::Status_DSQ : 0, false);
   }
   race.Set_Correction(-1500);
   qm::ui::Frm_results window(race);
@@ -53,7 +53,7 @@ TEST_F(Results_Window_Test, ShowsSixteenRankedRowsAndTheCorrection) {
   EXPECT_EQ(window.windowTitle(), "Quaymark Results");
   EXPECT_EQ(window.Lbl_result_rank[15]->text(), "16");
   EXPECT_EQ(window.Lbl_result_time[15]->text(), "DSQ");
-  EXPECT_EQ(window.Lbl_result_lane[0]->text(), "0");  // field 8, the earliest
+  EXPECT_EQ(window.Lbl_result_lane[0]->text(), "16");  // field 8, the earliest
   EXPECT_EQ(window.Lbl_result_lane[1]->text(), "15");
   EXPECT_EQ(window.Lbl_result_time[0]->text(), race.rows.rows[0].time);
   EXPECT_EQ(window.Lbl_result_delta_time[1]->text(), "+0,04");

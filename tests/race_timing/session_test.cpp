@@ -97,18 +97,13 @@ TEST_F(Session_Test, SetTimeStoresShownFieldInTheFileAndRanks) {
   ASSERT_GT(at, 0);
   EXPECT_TRUE(b.mid(at, 64).contains("<heat_time_mill>10070</heat_time_mill>"))
       << b.mid(at, 120).toStdString();
-  // A digit key times a lane that has no marker (9 in a heat of lanes 1 to 6).
-  Time_Lane(9, 2);
-  EXPECT_EQ(On_Disk(9).time, Field_Time(2));
-  EXPECT_EQ(race.rows.rows[0].lane, "9");
-  EXPECT_EQ(race.rows.filled, 3);
   // A press on a marker picks its lane.
   EXPECT_EQ(race.Check_within_lanes(220, 205), 4);
   EXPECT_EQ(race.Picked_position, 4);
   EXPECT_EQ(race.Check_within_lanes(5, 5), -1);
   // Place 2 and its field for the player.
-  EXPECT_EQ(qm::Lane_To_Place(race.arrays, 1), 2);
-  EXPECT_EQ(qm::Go_to_Goal_field(race.arrays, 3), 5);
+  EXPECT_EQ(qm::Lane_To_Place(race.arrays, 3), 2);
+  EXPECT_EQ(qm::Go_to_Goal_field(race.arrays, 2), 5);
   Expect_No_Reports();
 }
 
@@ -183,7 +178,7 @@ TEST_F(Session_Test, ReadOnlyFileIsRefused) {
   qm::Set_Read_Only(written.path, false);
 }
 
-TEST_F(Session_Test, LaneTheArraysCannotHoldIsReportedAndNothingStored) {
+TEST_F(Session_Test, LaneSixteenTakesHeaderSlotZero) {
   // Lanes 1..16: marker 16 has lane number 16, and sits in header slot 0.
   options.lanes = 16;
   options.edit = [](qm::cls_AVI_handler& h) {
@@ -196,13 +191,9 @@ TEST_F(Session_Test, LaneTheArraysCannotHoldIsReportedAndNothingStored) {
   EXPECT_EQ(race.markers.Item(16).X(), 700);
   EXPECT_EQ(race.markers.Item(15).X(), 150);
   Expect_No_Reports();
-  const QByteArray before = Bytes();
   Time_Lane(16, 3);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].errproc, "Attach_Time of Form frm_kanot_2");
-  EXPECT_EQ(reports[0].errnum, qm::Err_Subscript);
-  EXPECT_EQ(reports[0].err_extra, "p_Active_Result = 1Lane = 16");
-  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(On_Disk(0).time, Field_Time(3));
+  EXPECT_EQ(race.rows.rows[0].lane, "16");
   // Save lanes writes marker 16 back into slot 0.
   race.markers.Item(16).Lane_pos_X(650);
   race.Save_lanes_Command();

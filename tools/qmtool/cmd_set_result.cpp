@@ -59,9 +59,7 @@ int Run_Set_Result(qmtool::Session& session, qmtool::Args& args) {
           Cmd, QStringLiteral("--field must lie in 1 to %1").arg(file.Num_fields()));
     player.Show_Field(field);
   }
-  const bool read_only = file.Read_only();
-  race.Attach_Time(static_cast<int16_t>(lane), heat_result, plus);
-  return session.Finish(!read_only);
+  return session.Finish(race.Attach_Time(static_cast<int16_t>(lane), heat_result, plus));
 }
 
 const qmtool::Registrar reg{
