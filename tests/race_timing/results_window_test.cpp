@@ -146,6 +146,11 @@ TEST_F(Results_Window_Test, PanelPressesGoThroughTheSession) {
   EXPECT_FALSE(window.repeat_timer->isActive());
   EXPECT_EQ(Stored_Correction(), 60000);
   EXPECT_EQ(window.Lbl_hms_correction[1]->text(), "01");
+  // Pressed without the mouse (as accessibility tools do): one step too.
+  window.Cmd_time[1]->click();
+  EXPECT_EQ(Stored_Correction(), 0);
+  window.Cmd_time[0]->click();
+  EXPECT_EQ(Stored_Correction(), 60000);
   // A press on a frame deselects; a right press on a label resets.
   Press(window.Frm_orig_time);
   EXPECT_EQ(race.correction.Selected(), -1);

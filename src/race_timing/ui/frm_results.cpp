@@ -240,6 +240,12 @@ void Frm_results::Build_Correction(QVBoxLayout* column) {
     // Press and release are followed here, not through the button's signals:
     // it reports a release only over itself.
     Cmd_time[i]->installEventFilter(this);
+    // Pressed without the mouse (accessibility): one step, written.
+    connect(Cmd_time[i], &QPushButton::clicked, this, [this, i] {
+      if (held_button_) return;
+      session_.Correction_Press(i == 0);
+      session_.Correction_Release();
+    });
     buttons->addWidget(Cmd_time[i]);
   }
   corr_row->addLayout(buttons);
