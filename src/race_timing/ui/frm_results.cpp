@@ -218,6 +218,8 @@ void Frm_results::Build_Correction(QVBoxLayout* column) {
   Frm_correction = corr;
   Lbl_Minus = new QLabel(QStringLiteral("-"), Frm_correction);
   Lbl_Minus->setFont(Sans(12, true));
+  // The row's spare width falls to this label: the sign stays by the digits.
+  Lbl_Minus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Set_Text_Colour(Lbl_Minus, QColor(255, 0, 0));
   // The "-" keeps its room while hidden: were the buttons to move when the
   // correction crosses zero, a held button would slide from under the pointer.
