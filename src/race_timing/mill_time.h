@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace qm {
 
@@ -17,6 +18,14 @@ QString Display_Mill_Time(int64_t ms, bool strip);
 // anything else gives 0. Times wrap at midnight; a time before midnight
 // (negative) counts back from the end of the day.
 int16_t Time_Component(const QString& part, int32_t ms);
+
+// A signed time typed in the form the program shows: an optional sign ("-",
+// "+" or the typographic minus), then [[h:]m:]s with two-digit minutes and
+// seconds after a colon, and a fraction of one or two digits after "," or
+// ".". A bare number is refused: "1500" could mean seconds or milliseconds.
+// Every part stays within a day (h < 24, m and s < 60). Empty when the text
+// is not such a time.
+std::optional<int32_t> Parse_Mill_Time(const QString& text);
 
 inline constexpr int32_t Ms_Per_Day = 86400000;
 

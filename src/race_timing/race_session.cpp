@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "race_timing/mill_time.h"
 #include "shell/settings.h"
 #include "shell/trace.h"
 
@@ -506,8 +507,7 @@ void Race_Session::Correction_Release() {
   Trapped(Where_Form("Cmd_time_MouseUp", Frm_results), [&] {
     if (!File_open() || !correction.Holding()) return;
     correction.End_Hold();
-    Update_File_With_Time_Correction();
-    Fill_Results();
+    Store_Correction();
   });
   Changed();
 }
@@ -516,8 +516,7 @@ void Race_Session::Correction_Reset() {
   Trapped(Where_Form("Lbl_hms_correction_MouseDown", Frm_results), [&] {
     if (!File_open() || !Race_Data_Writable()) return;
     correction.Reset();
-    Update_File_With_Time_Correction();
-    Fill_Results();
+    Store_Correction();
   });
   Changed();
 }
@@ -527,10 +526,40 @@ void Race_Session::Set_Correction(int32_t ms) {
     if (!File_open() || !Race_Data_Writable()) return;
     correction.Correction_ms = ms;
     correction.Update_Corrected();
-    Update_File_With_Time_Correction();
-    Fill_Results();
+    Store_Correction();
   });
   Changed();
+}
+
+void Race_Session::Type_Correction() {
+  Trapped(Where_Form("Type_Correction", Frm_results), [&] {
+    // While a button is held the release writes; a typed value would race it.
+    if (!File_open() || correction.Holding() || !Race_Data_Writable()) return;
+    QString text = Display_Mill_Time(correction.Correction_ms, true);
+    for (;;) {
+      const std::optional<QString> answer =
+          InputBox(QStringLiteral("Start correction? (for example -1,50 or 0:01,00)"),
+                   QStringLiteral("Start correction"), text);
+      if (!answer) return;
+      if (const std::optional<int32_t> ms = Parse_Mill_Time(*answer)) {
+        correction.Correction_ms = *ms;
+        correction.Update_Corrected();
+        Store_Correction();
+        return;
+      }
+      MsgBox(QStringLiteral("\"") + *answer +
+                 QStringLiteral("\" is not a time. Type the correction as [-][h:]mm:ss,hh, "
+                                "for example -1,50 or 0:01,00."),
+             Buttons::OK, {}, Icon::Exclamation);
+      text = *answer;
+    }
+  });
+  Changed();
+}
+
+void Race_Session::Store_Correction() {
+  Update_File_With_Time_Correction();
+  Fill_Results();
 }
 
 void Race_Session::Update_File_With_Time_Correction() {

@@ -168,6 +168,10 @@ class Race_Session {
   void Correction_Reset();  // right press on a correction label
   // Sets the correction to `ms` and writes it, as a press would.
   void Set_Correction(int32_t ms);
+  // Double click on the correction or Ctrl+K: asks for a signed time text and
+  // stores it as a release does. Text that is not a time is refused with a
+  // message and asked again; Cancel stores nothing.
+  void Type_Correction();
   void Update_File_With_Time_Correction();
   void Clear_Heat_Data();
 
@@ -184,6 +188,8 @@ class Race_Session {
   // A part of the race data that failed to load marks the file unwritable.
   void Loaded(bool read, const QString& what);
   bool Lanes_Run_To_16() const;
+  // The end of every change of the correction: written, results refilled.
+  void Store_Correction();
   cls_AVI_handler* m_file = nullptr;
   Race_Player* m_player = nullptr;
 };

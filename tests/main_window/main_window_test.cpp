@@ -591,6 +591,74 @@ TEST_F(Main_Window, Window_Managers_Close_Asks_Through_The_Exit_Sequence) {
   EXPECT_FALSE(qm::app().Exit_Requested);
 }
 
+// Ctrl+K on the slider types the start correction: the results and the file
+// take it, the main window shows it beside the elapsed time, and the
+// player's own time stays as filmed.
+TEST_F(Main_Window, Ctrl_K_Types_The_Correction_Shown_Beside_The_Uncorrected_Elapsed_Time) {
+  const QString path = Heat("heat_1.kv2", recipe);
+  Open(path);
+  while (Field() < 9) Key(Qt::Key_Right);
+  Key(Qt::Key_2);
+  const QString elapsed = w->Lbl_elapsed_time->text();
+  EXPECT_EQ(elapsed, Display_Mill_Time(Field_Time(recipe, 9), false));
+  EXPECT_EQ(w->Lbl_correction->text(), "");
+  EXPECT_EQ(w->Lbl_correction->accessibleName(), "Start correction in use");
+  auto stored = [&] {
+    qm::cls_AVI_handler other;
+    EXPECT_TRUE(other.Open_File(path));
+    EXPECT_EQ(other.Heat_time(1, 2), Field_Time(recipe, 9));  // the lane's time is not touched
+    return other.Heat_Start_Correction(1);
+  };
+  auto asked = [&] {
+    int n = 0;
+    for (const auto& r : dialogs.records())
+      n += r.kind == qm::Scripted_Dialogs::Record::Kind::Input && r.title == "Start correction";
+    return n;
+  };
+
+  dialogs.Input_With(QString("-1,50"));
+  Key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(asked(), 1);
+  EXPECT_EQ(stored(), -1500);
+  EXPECT_EQ(w->Lbl_correction->text(), "corr. -1,50");
+  EXPECT_EQ(results->Lbl_result_time[0]->text(),
+            Display_Mill_Time(Field_Time(recipe, 9) + 1500, false));
+  EXPECT_EQ(w->Lbl_elapsed_time->text(), elapsed);
+  Screenshot(*w, "correction_typed");
+
+  // Refused text stores nothing; the question comes again and is cancelled.
+  dialogs.Input_With(QString("1,5 s"));
+  Key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(asked(), 3);
+  EXPECT_TRUE(dialogs.Texts().join("|").contains("\"1,5 s\" is not a time"));
+  EXPECT_EQ(stored(), -1500);
+  EXPECT_EQ(w->Lbl_correction->text(), "corr. -1,50");
+
+  dialogs.Input_With(QString("0:02,00"));
+  Key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(stored(), 2000);
+  EXPECT_EQ(w->Lbl_correction->text(), "corr. +2,00");
+  EXPECT_EQ(results->Lbl_result_time[0]->text(),
+            Display_Mill_Time(Field_Time(recipe, 9) - 2000, false));
+  EXPECT_EQ(w->Lbl_elapsed_time->text(), elapsed);
+
+  // The longest correction still fits beside the caption.
+  dialogs.Input_With(QString("-23:59:59,99"));
+  Key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(w->Lbl_correction->text(), "corr. -23:59:59,99");
+  EXPECT_LE(w->Lbl_correction->fontMetrics().horizontalAdvance(w->Lbl_correction->text()),
+            w->Lbl_correction->contentsRect().width());
+  EXPECT_LE(w->Label5->fontMetrics().horizontalAdvance(w->Label5->text()), w->Label5->width());
+  EXPECT_LE(w->Label5->geometry().right(), w->Lbl_correction->geometry().left());
+
+  // Closed, and with no file open, the key asks nothing.
+  w->item_close->trigger();
+  EXPECT_EQ(w->Lbl_correction->text(), "");
+  Key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(asked(), 5);
+  Expect_No_Reports();
+}
+
 TEST_F(Main_Window, Start_Up_Hides_The_Menus_The_Program_Never_Shows) {
   EXPECT_FALSE(w->menu_result->menuAction()->isVisible());
   EXPECT_FALSE(w->menu_debug->menuAction()->isVisible());

@@ -1,8 +1,10 @@
 // The start-correction panel's state: steps, hold-to-repeat, displays.
+#include "race_timing/mill_time.h"
 #include "race_timing/start_correction.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -84,6 +86,45 @@ TEST(Start_Correction, ResetAndClearHeatData) {
   EXPECT_EQ(c.Correction_ms, 0);
   EXPECT_EQ(c.orig_Start_Local_Time, 0);
   EXPECT_EQ(c.Corrected_Start_Local_Time, 0);
+}
+
+// The typed correction reads back what the program shows, and nothing else.
+TEST(Parse_Mill_Time, ReadsTheShownFormsAndRefusesTheRest) {
+  const std::vector<std::pair<QString, std::optional<int32_t>>> cases{
+      {"-1,50", -1500},
+      {"1,5", 1500},
+      {"0:01,00", 1000},
+      {"+01:02,03", 62030},
+      {" 1:02:03,45 ", 3723450},
+      {"1.25", 1250},
+      {"-0:00,01", -10},
+      {"0:30", 30000},
+      {QString::fromUtf8("\u22122,00"), -2000},  // typographic minus
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"1500", std::nullopt},  // seconds or milliseconds?
+      {"abc", std::nullopt},
+      {"1,5x", std::nullopt},
+      {"1,505", std::nullopt},  // finer than the panel shows
+      {"1,", std::nullopt},
+      {",50", std::nullopt},
+      {"60,00", std::nullopt},
+      {"1:60,00", std::nullopt},
+      {"1:5,00", std::nullopt},
+      {"24:00:00,00", std::nullopt},
+      {"1:00:00:00,00", std::nullopt},
+      {"--1,00", std::nullopt},
+      {"- 1,00", std::nullopt},
+      {"1,50,00", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(qm::Parse_Mill_Time(text), expected) << text.toStdString();
+  }
+  // Every time the panel can show comes back as itself.
+  for (const int32_t ms : {0, 10, -10, 59990, -3723450, 86399990}) {
+    EXPECT_EQ(qm::Parse_Mill_Time(qm::Display_Mill_Time(ms, true)), ms) << ms;
+    EXPECT_EQ(qm::Parse_Mill_Time(qm::Display_Mill_Time(ms, false)), ms) << ms;
+  }
 }
 
 }  // namespace

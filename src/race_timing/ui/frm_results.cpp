@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qm::ui {
 
 namespace {
@@ -153,6 +155,11 @@ Frm_results::Frm_results(Race_Session& session, QWidget* main_window, QWidget* p
 }
 
 Frm_results::~Frm_results() {
+  if (held_button_) {
+    qApp->removeEventFilter(hold_watch_);
+    if (QWidget::mouseGrabber() == held_button_) held_button_->releaseMouse();
+    held_button_ = nullptr;
+  }
   // The session may outlive the window: leave nothing pointing here.
   if (listener_ < session_.on_changed.size()) session_.on_changed[listener_] = nullptr;
   Window_Unloaded(this);
@@ -211,7 +218,15 @@ void Frm_results::Build_Correction(QVBoxLayout* column) {
   Frm_correction = corr;
   Lbl_Minus = new QLabel(QStringLiteral("-"), Frm_correction);
   Lbl_Minus->setFont(Sans(12, true));
+  // The row's spare width falls to this label: the sign stays by the digits.
+  Lbl_Minus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Set_Text_Colour(Lbl_Minus, QColor(255, 0, 0));
+  // The "-" keeps its room while hidden: were the buttons to move when the
+  // correction crosses zero, a held button would slide from under the pointer.
+  QSizePolicy minus_policy = Lbl_Minus->sizePolicy();
+  minus_policy.setRetainSizeWhenHidden(true);
+  Lbl_Minus->setSizePolicy(minus_policy);
+  Lbl_Minus->installEventFilter(this);
   Lbl_Minus->hide();
   corr_row->insertWidget(0, Lbl_Minus);
   auto* buttons = new QVBoxLayout;
@@ -222,11 +237,22 @@ void Frm_results::Build_Correction(QVBoxLayout* column) {
     Cmd_time[i]->setFixedSize(22, 14);
     Cmd_time[i]->setFont(Sans(6));
     Cmd_time[i]->setFocusPolicy(Qt::NoFocus);
-    connect(Cmd_time[i], &QPushButton::pressed, this, [this, i] { Cmd_time_MouseDown(i); });
-    connect(Cmd_time[i], &QPushButton::released, this, [this] { Cmd_time_MouseUp(); });
+    Cmd_time[i]->setAccessibleName(i == 0 ? QStringLiteral("Correction up")
+                                          : QStringLiteral("Correction down"));
+    // Press and release are followed here, not through the button's signals:
+    // it reports a release only over itself.
+    Cmd_time[i]->installEventFilter(this);
+    // Pressed without the mouse (accessibility): one step, written.
+    connect(Cmd_time[i], &QPushButton::clicked, this, [this, i] {
+      if (held_button_) return;
+      session_.Correction_Press(i == 0);
+      session_.Correction_Release();
+    });
     buttons->addWidget(Cmd_time[i]);
   }
   corr_row->addLayout(buttons);
+  Frm_correction->setToolTip(QStringLiteral("Double-click or Ctrl+K to type the correction"));
+  Frm_correction->setAccessibleDescription(Frm_correction->toolTip());
   Frm_Corrected_time = frame(QStringLiteral("Corr. start time"), Lbl_hms_corrected).first;
   column->addWidget(Frm_time_select);
 }
@@ -265,6 +291,13 @@ void Frm_results::Build_Menus() {
       [this] { Run(Command::Get_mapped_drive, QStringLiteral("Get mapped drive")); });
   add(menu_debug, QStringLiteral("Test position"), [this] { Place_Beside_Main(); });
   add(menu_debug, QStringLiteral("Load results"), [this] { session_.Complete_Result_Array(); });
+  // Typing the correction: no menu entry, the key works from the main window too.
+  item_type_correction = new QAction(QStringLiteral("Type start correction"), this);
+  item_type_correction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  item_type_correction->setShortcutContext(Qt::ApplicationShortcut);
+  connect(item_type_correction, &QAction::triggered, this, [this] { session_.Type_Correction(); });
+  addAction(item_type_correction);
+
   const bool ctrl = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
   menu_debug->menuAction()->setVisible(!app().Trap_Errors || ctrl);
 }
@@ -328,6 +361,19 @@ bool Frm_results::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  for (int i = 0; i < 2; ++i) {
+    if (watched != Cmd_time[i]) continue;
+    return Cmd_time_Event(i, event);
+  }
+  if (t == QEvent::MouseButtonDblClick) {
+    const bool on_correction = watched == Frm_correction || watched == Lbl_Minus ||
+                               std::find(Lbl_hms_correction.begin(), Lbl_hms_correction.end(),
+                                         watched) != Lbl_hms_correction.end();
+    if (on_correction && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      session_.Type_Correction();
+      return true;
+    }
+  }
   if (t == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(event);
     for (int k = 0; k < 4; ++k) {
@@ -350,21 +396,97 @@ void Frm_results::mouseMoveEvent(QMouseEvent* event) {
   QMainWindow::mouseMoveEvent(event);
 }
 
+bool Frm_results::Cmd_time_Event(int index, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      // Other buttons fall through to the frame, which deselects.
+      if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+      if (!held_button_) Cmd_time_MouseDown(index);
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Cmd_time_MouseUp();
+      return true;
+    case QEvent::MouseButtonDblClick:  // the second press of a quick pair started its own hold
+    case QEvent::MouseMove:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While a button is held this watches the whole application: the release
+// may reach any widget once the pointer or the window has moved, and focus
+// can go elsewhere without any release at all.
+class Frm_results::Hold_Watch : public QObject {
+ public:
+  explicit Hold_Watch(Frm_results& window) : QObject(&window), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+          window_.Cmd_time_MouseUp();
+        break;
+      case QEvent::WindowDeactivate:
+        if (watched == &window_) window_.Cmd_time_MouseUp();
+        break;
+      case QEvent::ApplicationDeactivate:
+        window_.Cmd_time_MouseUp();
+        break;
+      case QEvent::ApplicationStateChange:
+        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() !=
+            Qt::ApplicationActive)
+          window_.Cmd_time_MouseUp();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  Frm_results& window_;
+};
+
 void Frm_results::Cmd_time_MouseDown(int index) {
-  button_held_ = true;
   const int32_t wait = session_.Correction_Press(index == 0);
+  if (!session_.correction.Holding()) return;  // no file open
+  held_button_ = Cmd_time[index];
+  held_button_->setDown(true);
+  // Every mouse event now comes to the button, wherever the pointer goes.
+  held_button_->grabMouse();
+  if (!hold_watch_) hold_watch_ = new Hold_Watch(*this);
+  qApp->installEventFilter(hold_watch_);
   if (wait > 0) repeat_timer->start(wait);
 }
 
+bool Frm_results::Hold_Lost() const {
+  // A pop-up or a dialog takes the mouse: the release would never come here.
+  return QWidget::mouseGrabber() != held_button_ || !held_button_->isVisible() ||
+         !held_button_->isEnabled() || QApplication::activePopupWidget() != nullptr ||
+         QApplication::activeModalWidget() != nullptr;
+}
+
 void Frm_results::Repeat_Tick() {
-  if (!button_held_) return;
+  if (!held_button_) return;
+  if (Hold_Lost()) {
+    Cmd_time_MouseUp();
+    return;
+  }
   const int32_t wait = session_.Correction_Repeat();
   if (wait > 0) repeat_timer->start(wait);
 }
 
 void Frm_results::Cmd_time_MouseUp() {
-  button_held_ = false;
   repeat_timer->stop();
+  if (!held_button_) return;
+  QPushButton* button = held_button_;
+  held_button_ = nullptr;
+  qApp->removeEventFilter(hold_watch_);
+  if (QWidget::mouseGrabber() == button) button->releaseMouse();
+  button->setDown(false);
+  // The value on show is the value written.
   session_.Correction_Release();
 }
 

@@ -89,6 +89,8 @@ class Frm_results : public QMainWindow, public Loaded_Window {
   QAction* item_export_results = nullptr;
   QAction* item_hide = nullptr;
   QAction* item_exit = nullptr;
+  // Ctrl+K, also from the main window: the correction typed as a time.
+  QAction* item_type_correction = nullptr;
 
   // Hold-to-repeat runs on this timer (single shot, re-armed per step).
   QTimer* repeat_timer = nullptr;
@@ -103,8 +105,12 @@ class Frm_results : public QMainWindow, public Loaded_Window {
   void Build_Correction(QVBoxLayout* column);
   void Build_Menus();
   void Run(Command c, const QString& caption);
+  class Hold_Watch;
+  bool Cmd_time_Event(int index, QEvent* event);
   void Cmd_time_MouseDown(int index);
+  // Ends a hold (release, focus or grab gone) and writes the value shown.
   void Cmd_time_MouseUp();
+  bool Hold_Lost() const;
   void Repeat_Tick();
   void Store_Position();
 
@@ -112,8 +118,9 @@ class Frm_results : public QMainWindow, public Loaded_Window {
   QWidget* main_window_ = nullptr;
   QVBoxLayout* output_frames_ = nullptr;
   std::map<Command, std::function<void()>> commands_;
-  bool button_held_ = false;
-  size_t listener_ = 0;  // our entry in the session's on_changed
+  QPushButton* held_button_ = nullptr;  // the button of the running hold
+  QObject* hold_watch_ = nullptr;       // application filter while held
+  size_t listener_ = 0;                 // our entry in the session's on_changed
 };
 
 // The "FRAME" pointer shown over a place that has a finishing field.

@@ -4,6 +4,7 @@
 #include "marathon/ui/marathon_windows.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "race_timing/mill_time.h"
 #include "shell/app_globals.h"
 #include "shell/settings.h"
 #include "shell/trace.h"
@@ -96,11 +97,15 @@ Frm_kanot_2::Frm_kanot_2(QWidget* parent) : QMainWindow(parent) {
   core.picture.on_refresh = [this] { P_Large_refresh(); };
   Build_Controls();
   Build_Menus();
+  correction_listener_ = core.session.on_changed.size();
+  core.session.on_changed.push_back([this] { Show_Correction(); });
   Key_State::Instance();
   Window_Loaded(this);
 }
 
 Frm_kanot_2::~Frm_kanot_2() {
+  if (correction_listener_ < core.session.on_changed.size())
+    core.session.on_changed[correction_listener_] = nullptr;
   core.view = nullptr;
   core.picture.on_refresh = nullptr;
 }
@@ -187,6 +192,18 @@ void Frm_kanot_2::Build_Controls() {
   Lbl_elapsed_time = Read_Out(Frm_time, blue, true, QStringLiteral("Display absolute heat time"),
                               18, true, QStringLiteral("Arial"));
   Lbl_elapsed_time->setText(QStringLiteral("00:00,00"));
+  Lbl_correction = new QLabel(Frm_time);
+  Lbl_correction->setObjectName(QStringLiteral("Lbl_correction"));
+  Lbl_correction->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Lbl_correction->setAccessibleName(QStringLiteral("Start correction in use"));
+  Lbl_correction->setToolTip(
+      QStringLiteral("Start correction taken off every result time; the elapsed time is not "
+                     "corrected"));
+  {
+    QPalette p = Lbl_correction->palette();
+    p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    Lbl_correction->setPalette(p);
+  }
   Label6 = Caption_Label(Frm_time, QStringLiteral("Delta time"));
   Lbl_delta_time =
       Read_Out(Frm_time, QColor(128, 128, 255), true, QStringLiteral("Displays delta time"), 14,
@@ -206,6 +223,12 @@ void Frm_kanot_2::Build_Controls() {
           std::tuple{Label4, Lbl_frameno, 24}}) {
       cap->setGeometry(6, y, w, 16);
       val->setGeometry(6, y + 16, w, h);
+      // The correction shares the caption's line, on its right.
+      if (cap == Label5) {
+        const int caption = cap->fontMetrics().horizontalAdvance(cap->text()) + 2;
+        cap->setGeometry(6, y, caption, 16);
+        Lbl_correction->setGeometry(6 + caption, y, w - caption, 16);
+      }
       y += 16 + h + 4;
     }
     Frm_time->resize(Column_Width, y + 4);
@@ -304,6 +327,7 @@ void Frm_kanot_2::State_Changed() {
   Lbl_filesize->setText(core.labels.Lbl_filesize);
   Label_heatID->setText(core.labels.Label_heatID);
   Label_start_time->setText(core.labels.Label_start_time);
+  Show_Correction();
   {
     const QSignalBlocker block(Slider_play);
     Slider_play->setRange(core.player.Slider_min, core.player.Slider_max);
@@ -323,6 +347,15 @@ void Frm_kanot_2::State_Changed() {
     item_newest[i]->setVisible(core.Newest_visible[i]);
   }
   syncing_ = false;
+}
+
+void Frm_kanot_2::Show_Correction() {
+  const int32_t ms = core.session.correction.Correction_ms;
+  QString text;
+  if (core.File_Is_Open() && ms != 0)
+    text = QStringLiteral("corr. ") + (ms > 0 ? QStringLiteral("+") : QString()) +
+           Display_Mill_Time(ms, true);
+  Lbl_correction->setText(text);
 }
 
 void Frm_kanot_2::Slider_Moved(int value) {

@@ -143,6 +143,9 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   QLabel* Label_start_time = nullptr;
   QLabel* Label5 = nullptr;
   QLabel* Lbl_elapsed_time = nullptr;
+  // Beside "Elapsed time": the start correction the results carry ("corr.
+  // -1,50"), empty without one. The read-outs themselves stay uncorrected.
+  QLabel* Lbl_correction = nullptr;
   QLabel* Label6 = nullptr;
   QLabel* Lbl_delta_time = nullptr;
   QLabel* Label4 = nullptr;
@@ -207,7 +210,9 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   void Slider_Moved(int value);
   void Option_Clicked();
   void Timer_keyb();
+  void Show_Correction();
   bool unloading_ = false;
+  size_t correction_listener_ = 0;  // our entry in the session's on_changed
   bool syncing_ = false;
 };
 
