@@ -242,7 +242,9 @@ class cls_AVI_handler {
   void Set_Display_Hooks(Frame_Display_Hooks* hooks) { m_Display = hooks; }
 
   // --- KV2 writing ----------------------------------------------------------
-  bool Create_File();
+  // new_only: a file already at File_name is never opened (58), so that it
+  // cannot be written over.
+  bool Create_File(bool new_only = false);
   bool Initiate_file();
   bool Append_DV_frame(const uint8_t* address);
   int32_t DV_frames_appended() const { return m_DV_frames_appended; }
