@@ -268,6 +268,7 @@ class cls_AVI_handler {
   void Write_Header_KV(bool journal);
   void Write_Header_AVI();
   void Recover_Header();
+  void Drop_Torn_Journal();
   QByteArray Header_Text_For_File();
   void Load_XML_text(const QByteArray& bytes);
   void Clear_XML();
@@ -334,6 +335,8 @@ class cls_AVI_handler {
   // Header found in an unfinished write's journal of a file opened for
   // reading only: used in memory in place of the stored one.
   std::unique_ptr<Journal_Record> m_Recovered;
+  // A journal file beside the capture file that holds no usable record.
+  bool m_Torn_journal = false;
 };
 
 }  // namespace qm
