@@ -230,6 +230,7 @@ void cls_AVI_handler::Reset_File_State() {
   m_DV_frames_appended = 0;
   m_File_Initiated = false;
   m_Append_pos = 0;
+  m_Torn_journal = false;
   Clear_Draw_State();
   if (m_Display) m_Display->File_Closed();
 }
@@ -311,6 +312,7 @@ bool cls_AVI_handler::Open_File(const QString& path) {
       Reset_File_State();
       return false;
     }
+    Drop_Torn_Journal();
     m_Clip_length = Checked_Int32(static_cast<int64_t>(m_Frame_ms_) * m_num_frames);
     if (watch.Count() > 0) Mark_Unreadable(QStringLiteral("the file's header"));
     if (m_Display) m_Display->File_Opened(m_Decode_width, m_Decode_height);
@@ -373,6 +375,15 @@ void cls_AVI_handler::Open_KV() {
   const int64_t frame_bytes = static_cast<int64_t>(m_File_size) - m_KVS_header.Header_len;
   m_num_Calculated_frames = Round_Half_Even_Div(frame_bytes, DV_PAL_frame);
   m_num_frames = std::max<int32_t>(0, m_XML->Frames_no());
+  if (m_num_frames == 0 && frame_bytes > 0) {
+    // A capture that stopped before it wrote its frame count: the complete
+    // frames of every stream are still there to be timed.
+    const int64_t counted = frame_bytes / (static_cast<int64_t>(DV_PAL_frame) * m_Stream_count);
+    m_num_frames = static_cast<int32_t>(std::min<int64_t>(counted, INT16_MAX));
+    if (m_num_frames > 0)
+      Trace_Text(QStringLiteral("*cls_AVI_handler, no frame count in the header, ") +
+                 QString::number(m_num_frames) + QStringLiteral(" frames counted from the length"));
+  }
   m_Num_fields = 2 * m_num_frames;
 
   // Only one frame is read at a time; a hostile stream count must not decide

@@ -255,7 +255,9 @@ class cls_AVI_handler {
   void Set_Display_Hooks(Frame_Display_Hooks* hooks) { m_Display = hooks; }
 
   // --- KV2 writing ----------------------------------------------------------
-  bool Create_File();
+  // new_only: a file already at File_name is never opened (58), so that it
+  // cannot be written over.
+  bool Create_File(bool new_only = false);
   bool Initiate_file();
   bool Append_DV_frame(const uint8_t* address);
   int32_t DV_frames_appended() const { return m_DV_frames_appended; }
@@ -279,6 +281,7 @@ class cls_AVI_handler {
   void Write_Header_KV(bool journal);
   void Write_Header_AVI();
   void Recover_Header();
+  void Drop_Torn_Journal();
   QByteArray Header_Text_For_File();
   void Load_XML_text(const QByteArray& bytes);
   void Clear_XML();
@@ -347,6 +350,8 @@ class cls_AVI_handler {
   // Header found in an unfinished write's journal of a file opened for
   // reading only: used in memory in place of the stored one.
   std::unique_ptr<Journal_Record> m_Recovered;
+  // A journal file beside the capture file that holds no usable record.
+  bool m_Torn_journal = false;
 };
 
 }  // namespace qm

@@ -251,7 +251,9 @@ void cls_AVI_handler::Write_Header_AVI() {
 
 void cls_AVI_handler::Recover_Header() {
   m_Recovered.reset();
+  m_Torn_journal = false;
   const QString sidecar = Sidecar_Journal_Path(m_File_name);
+  bool sidecar_read = false;
   const int64_t size = m_File.Size();
   std::optional<Journal_Record> r;
   bool in_file = false;
@@ -266,6 +268,7 @@ void cls_AVI_handler::Recover_Header() {
     }
     if (!r) {
       r = Read_Sidecar(sidecar);
+      sidecar_read = true;
       if (r && (r->target != KV_XML_start || r->text.size() > KV_XML_max ||
                 r->kvs.Header_len < KV_XML_start + r->text.size() + KV_XML_zero_tail ||
                 r->kvs.Header_len > size))
@@ -273,11 +276,15 @@ void cls_AVI_handler::Recover_Header() {
     }
   } else if (m_Kind == Capture_Kind::AVI) {
     r = Read_Sidecar(sidecar);
+    sidecar_read = true;
     if (r && (m_XML_chunk_pos_ <= 0 || r->target != m_XML_chunk_pos_ + 8 ||
               r->text.size() + KV_XML_zero_tail > m_XML_chunk_size))
       r.reset();
   }
-  if (!r) return;
+  if (!r) {
+    m_Torn_journal = sidecar_read && File_Exists(sidecar);
+    return;
+  }
   Trace_Text(QStringLiteral("*cls_AVI_handler, unfinished header write recovered"));
   // The caller loads the recovered text; it is also what the file holds
   // once the record has been replayed.
@@ -294,6 +301,21 @@ void cls_AVI_handler::Recover_Header() {
     Clear_Journal(m_File, KV_Journal_pos);
   else
     Remove_Sidecar(sidecar);
+}
+
+// A journal file cut short before its magic (or one that fits no header of
+// this file) can never be replayed: once the capture file has opened well,
+// it is only clutter beside it.
+void cls_AVI_handler::Drop_Torn_Journal() {
+  if (!m_Torn_journal || m_Read_only || !m_File.Writable()) return;
+  m_Torn_journal = false;
+  const QString sidecar = Sidecar_Journal_Path(m_File_name);
+  try {
+    Remove_Sidecar(sidecar);
+    Trace_Text(QStringLiteral("*cls_AVI_handler, torn journal removed: ") + sidecar);
+  } catch (const Failure&) {
+    // Left where it is; the next writable open tries again.
+  }
 }
 
 }  // namespace qm

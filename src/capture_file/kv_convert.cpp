@@ -30,6 +30,25 @@ QString Converted_Path(const QString& vdv_path) {
   return base + QStringLiteral(".kv2");
 }
 
+QString Free_Converted_Path(const QString& kv2_path) {
+  // A link counts as taken even when it leads nowhere: creating through it
+  // would write somewhere else.
+  auto taken = [](const QString& p) {
+    const QFileInfo fi(p);
+    return fi.exists() || fi.isSymLink();
+  };
+  if (!taken(kv2_path)) return kv2_path;
+  const qsizetype slash = kv2_path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = kv2_path.lastIndexOf(QLatin1Char('.'));
+  const QString base = dot > slash ? kv2_path.left(dot) : kv2_path;
+  const QString suffix = dot > slash ? kv2_path.mid(dot) : QString();
+  for (int n = 1; n < 10000; ++n) {
+    const QString candidate = base + QLatin1Char('_') + QString::number(n) + suffix;
+    if (!taken(candidate)) return candidate;
+  }
+  Raise(Err_File_Exists, kv2_path);
+}
+
 Convert_Result Convert_VDV_File(const QString& vdv_path, const Busy_Pointer& busy) {
   Convert_Result out;
   bool pointer_busy = false;
@@ -39,8 +58,8 @@ Convert_Result Convert_VDV_File(const QString& vdv_path, const Busy_Pointer& bus
   };
   Trapped(Where, [&] {
     Extra(vdv_path);
-    const QString target = Converted_Path(vdv_path);
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(vdv_path).absoluteFilePath())
+    const QString preferred = Converted_Path(vdv_path);
+    if (QFileInfo(preferred).absoluteFilePath() == QFileInfo(vdv_path).absoluteFilePath())
       Raise(Err_Invalid_Call, QStringLiteral("The file is already a kv2 file"));
     File_Handle vdv;
     vdv.Open(vdv_path, File_Handle::Mode::Read);
@@ -59,10 +78,11 @@ Convert_Result Convert_VDV_File(const QString& vdv_path, const Busy_Pointer& bus
       Raise(Err_Overflow, QStringLiteral("Too many frames for a KV file"));
 
     Line(20);
-    Delete_File(target, true);
+    const QString target = Free_Converted_Path(preferred);
     cls_AVI_handler kv;
     kv.File_name(target);
-    if (!kv.Create_File()) return;
+    // Made new, never opened over a file that appeared meanwhile.
+    if (!kv.Create_File(true)) return;
     if (!kv.Initiate_file()) return;
     kv.Write_KVS_header();
     if (busy) busy(true);
@@ -101,7 +121,13 @@ Convert_Result Convert_VDV_File(const QString& vdv_path, const Busy_Pointer& bus
     normal_pointer();
     out.kv2_path = target;
     out.ok = closed && all_copied;
-    if (closed) MsgBox(QString::number(out.frames) + QStringLiteral(" frames converted!"));
+    if (!closed) return;
+    QString text = QString::number(out.frames) + QStringLiteral(" frames converted!");
+    if (target != preferred)
+      text += QStringLiteral("\r\n") + ParsePath(preferred, 0) +
+              QStringLiteral(" already exists and is left as it is; the new file is ") +
+              ParsePath(target, 0);
+    MsgBox(text);
   });
   normal_pointer();
   return out;

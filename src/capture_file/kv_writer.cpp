@@ -9,10 +9,11 @@
 
 namespace qm {
 
-bool cls_AVI_handler::Create_File() {
+bool cls_AVI_handler::Create_File(bool new_only) {
   try {
     Close_File();
-    m_File.Open(m_File_name, File_Handle::Mode::Create_Read_Write);
+    m_File.Open(m_File_name,
+                new_only ? File_Handle::Mode::Create_New : File_Handle::Mode::Create_Read_Write);
     const QString suffix = File_Suffix(m_File_name);
     m_Current_File_Suffix = suffix;
     m_Kind = Capture_Kind::KV;

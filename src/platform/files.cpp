@@ -38,6 +38,8 @@ QByteArray Native(const QString& path) {
       Raise(Err_Permission_Denied);
     case ENOTDIR:
       Raise(Err_Path_Not_Found);
+    case EEXIST:
+      Raise(Err_File_Exists);
     case ENOSPC:
     case EDQUOT:
       Raise(Err_Disk_Full);
@@ -82,6 +84,9 @@ void File_Handle::Open(const QString& path, Mode mode) {
       break;
     case Mode::Create_Read_Write:
       flags |= O_RDWR | O_CREAT;
+      break;
+    case Mode::Create_New:
+      flags |= O_RDWR | O_CREAT | O_EXCL;
       break;
   }
   const int fd = ::open(Native(path).constData(), flags, 0666);

@@ -15,7 +15,8 @@ namespace qm {
 
 class File_Handle {
  public:
-  enum class Mode { Read, Read_Write, Write, Create_Read_Write };
+  // Create_New never opens a file (or follows a link) already there: 58.
+  enum class Mode { Read, Read_Write, Write, Create_Read_Write, Create_New };
 
   File_Handle() = default;
   ~File_Handle();
@@ -24,7 +25,8 @@ class File_Handle {
   File_Handle(File_Handle&& other) noexcept;
   File_Handle& operator=(File_Handle&& other) noexcept;
 
-  // Raises 53 (missing), 70 (permission denied), 75 (other access errors).
+  // Raises 53 (missing), 58 (exists, Create_New), 70 (permission denied),
+  // 75 (other access errors).
   void Open(const QString& path, Mode mode);
   void Close();
   bool Is_Open() const { return fd_ >= 0; }

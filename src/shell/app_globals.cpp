@@ -38,6 +38,10 @@ App_Globals& app() {
   return g;
 }
 
+QString Product_Name_Text() {
+  return QStringLiteral("Quaymark, Free version");
+}
+
 void Test_Compiled() {
   Trapped(Where_Module("Test_Compiled", Module), [] {
     app().Trap_Errors = true;
@@ -89,7 +93,7 @@ void Quaymark_Initialization() {
     Line(10);
     g.Start_Tick = Tick_Count();
     g.User_Folder = Get_AppUserData_Folder();
-    g.Product_Name = QStringLiteral("Quaymark, Free version");
+    g.Product_Name = Product_Name_Text();
     g.Version_String = QStringLiteral("%1.%2.%3")
                            .arg(QM_VERSION_MAJOR)
                            .arg(QM_VERSION_MINOR)

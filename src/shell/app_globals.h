@@ -34,6 +34,10 @@ struct App_Globals {
 
 App_Globals& app();
 
+// "Quaymark, Free version": Product_Name once initialised; known before, for
+// the titles of the messages that initialisation itself shows.
+QString Product_Name_Text();
+
 // Fills the globals; a second call does nothing (but trace).
 void Quaymark_Initialization();
 

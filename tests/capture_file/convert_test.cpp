@@ -12,8 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -43,7 +45,6 @@ TEST_F(Convert_Test, CopiesCompleteFramesAndCarriesTheRaceValues) {
   o.partial_bytes = 50000;
   const qmtest::Old_VDV_Written w = qmtest::Make_Old_VDV(vdv, o);
   const QString kv2 = Tmp(QStringLiteral("heats.2012/heat12.kv2"));
-  qmtest::Save_Bytes(kv2, Bytes(500, 7));  // an earlier conversion: replaced
   std::vector<bool> pointer;
 
   const qm::Convert_Result r =
@@ -95,6 +96,68 @@ TEST_F(Convert_Test, NewPathReplacesOnlyTheFileNamesSuffix) {
   };
   for (const auto& [from, to] : cases)
     EXPECT_EQ(qm::Converted_Path(from), to) << from.toStdString();
+}
+
+TEST_F(Convert_Test, AnExistingKV2IsNeverReplacedTheNextFreeNameIsUsed) {
+  struct Case {
+    const char* folder;
+    std::function<void(const QString& folder)> occupy;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"results",
+       [](const QString& f) {
+         qmtest::KV2_Options o;
+         o.edit = [](qm::cls_AVI_handler& h) { h.Heat_result(1, 4, 45670); };
+         ASSERT_TRUE(qmtest::Make_KV2(f + "/heat12.kv2", o).ok);
+       },
+       "heat12_1.kv2"},
+      {"two taken",
+       [](const QString& f) {
+         qmtest::Save_Bytes(f + "/heat12.kv2", Bytes(500, 7));
+         qmtest::Save_Bytes(f + "/heat12_1.kv2", Bytes(300, 8));
+       },
+       "heat12_2.kv2"},
+      {"link to nowhere",
+       [](const QString& f) {
+         ASSERT_TRUE(QFile::link(f + "/nowhere/heat.kv2", f + "/heat12.kv2"));
+       },
+       "heat12_1.kv2"},
+      {"folder", [](const QString& f) { ASSERT_TRUE(QDir(f).mkdir("heat12.kv2")); },
+       "heat12_1.kv2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    dialogs.Clear();
+    const QString folder = Folder(QString::fromLatin1(c.folder));
+    c.occupy(folder);
+    std::map<QString, Bytes> before;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+      before[name] = qmtest::Load_Bytes(folder + "/" + name);
+    const QString vdv = folder + "/heat12.vdv";
+    qmtest::Make_Old_VDV(vdv);
+
+    const qm::Convert_Result r = qm::Convert_VDV_File(vdv);
+
+    const QString written = folder + "/" + c.written;
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.kv2_path, written);
+    EXPECT_EQ(dialogs.Texts(),
+              QStringList{"4 frames converted!\r\nheat12.kv2 already exists and is "
+                          "left as it is; the new file is " +
+                          QString::fromLatin1(c.written)});
+    for (const auto& [name, bytes] : before)
+      EXPECT_EQ(qmtest::Load_Bytes(folder + "/" + name), bytes) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/nowhere"));
+    qm::cls_AVI_handler h;
+    ASSERT_TRUE(h.Open_File(written));
+    EXPECT_EQ(h.num_frames(), 4);
+    EXPECT_EQ(h.Event_name(), QStringLiteral("Old Regatta \u00E5"));
+  }
+  qm::cls_AVI_handler kept;
+  ASSERT_TRUE(kept.Open_File(Tmp("results/heat12.kv2")));
+  EXPECT_EQ(kept.Heat_time(1, 4), 45670);
+  Expect_No_Reports();
 }
 
 TEST_F(Convert_Test, FrameCounterJumpsLeaveTraceLines) {
@@ -174,13 +237,16 @@ TEST_F(Convert_Test, AKV2ChosenIsNeverItsOwnTarget) {
 }
 
 TEST_F(Convert_Test, TargetThatCannotBeCreatedShowsTheCaptureFolderMessage) {
-  qmtest::Make_Old_VDV(Tmp("blocked.vdv"));
-  QDir(tmp.path()).mkdir(QStringLiteral("blocked.kv2"));  // a folder in the way
-  const qm::Convert_Result r = qm::Convert_VDV_File(Tmp("blocked.vdv"));
+  // A name without suffix, as long as a name can be: with ".kv2" added it
+  // is too long to create.
+  const QString vdv = Tmp(QString(255, QLatin1Char('v')));
+  qmtest::Make_Old_VDV(vdv);
+  const qm::Convert_Result r = qm::Convert_VDV_File(vdv);
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(dialogs.Texts().size(), 1);
   EXPECT_TRUE(
-      dialogs.Texts()[0].startsWith(QStringLiteral("File error! Check capture folder! \r\n75 ")));
+      dialogs.Texts()[0].startsWith(QStringLiteral("File error! Check capture folder! \r\n75 ")))
+      << dialogs.Texts()[0].toStdString();
   Expect_No_Reports();
 }
 
@@ -233,6 +299,21 @@ TEST_F(Convert_Test, QmtoolConvert) {
   qm::cls_AVI_handler h;
   ASSERT_TRUE(h.Open_File(Tmp("tool.kv2")));
   EXPECT_EQ(h.num_frames(), 3);
+
+  // Converted again: the first KV2 file, timed meanwhile, stays as it is.
+  h.Heat_result(1, 2, 51230);
+  ASSERT_TRUE(h.Write_XML_header());
+  h.Close_File();
+  const Bytes timed = qmtest::Load_Bytes(Tmp("tool.kv2"));
+  const qmtest::Run_Result again = qmtest::Qmtool({QStringLiteral("convert"), Tmp("tool.vdv")});
+  EXPECT_EQ(again.status, 0) << again.err.toStdString();
+  EXPECT_EQ(again.out.trimmed(), Tmp("tool_1.kv2").toUtf8());
+  EXPECT_TRUE(again.err.contains(
+      "tool.kv2 already exists and is left as it is; the new file is tool_1.kv2"))
+      << again.err.toStdString();
+  EXPECT_EQ(qmtest::Load_Bytes(Tmp("tool.kv2")), timed);
+  ASSERT_TRUE(h.Open_File(Tmp("tool.kv2")));
+  EXPECT_EQ(h.Heat_time(1, 2), 51230);
 
   const qmtest::Run_Result bad = qmtest::Qmtool({QStringLiteral("convert"), Tmp("none.vdv")});
   EXPECT_EQ(bad.status, 1);

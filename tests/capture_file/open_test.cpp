@@ -3,6 +3,7 @@
 #include "capture_file/xml_header.h"
 #include "fixtures/kv_fixtures.h"
 #include "platform/files.h"
+#include "shell/trace.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -129,6 +130,59 @@ TEST_F(Open_Test, KVFramesAreAddressedByStreamAndClampedToTheLastFrame) {
   h.Read_Frame(2, 3);
   EXPECT_EQ(h.Frame_in_store(), 4);
   EXPECT_EQ(h.m_Frame_pos(), 100005 + 144000 * 6);
+  Expect_No_Reports();
+}
+
+// A capture that stopped before it wrote its frame count: the frames are
+// counted from the length, whole frames of every stream only.
+TEST_F(Open_Test, KVWithoutFrameCountOpensWithTheCountedFrames) {
+  struct Case {
+    int32_t frames;
+    int16_t streams;
+    int32_t partial_bytes;  // a last frame cut short
+  };
+  const Case cases[] = {{5, 1, 0}, {5, 1, 70000}, {3, 2, 144000}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.streams << " streams, "
+                                    << c.partial_bytes << " bytes more");
+    qmtest::KV2_Options o;
+    o.frames = c.frames;
+    o.streams = c.streams;
+    o.frame_count = false;
+    const qmtest::KV2_Written kv = qmtest::Make_KV2(Tmp("stopped.kv2"), o);
+    ASSERT_TRUE(kv.ok);
+    QFile more(kv.path);
+    ASSERT_TRUE(more.open(QIODevice::Append));
+    more.write(QByteArray(c.partial_bytes, '\x55'));
+    more.close();
+    const Bytes file = qmtest::Load_Bytes(kv.path);
+
+    QStringList lines;
+    qm::Set_Trace_Tap([&](const QString& v) {
+      if (v.contains(QStringLiteral("frame count"))) lines << v;
+    });
+    qm::cls_AVI_handler h;
+    const bool opened = h.Open_File(kv.path);
+    qm::Set_Trace_Tap({});
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(h.XML_header().Frames_no(), 0);
+    EXPECT_EQ(h.num_frames(), c.frames);
+    EXPECT_EQ(h.Num_fields(), 2 * c.frames);
+    EXPECT_EQ(h.Clip_length(), 40 * c.frames);
+    if (c.frames == 0) {
+      EXPECT_TRUE(lines.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QString::number(c.frames) + QStringLiteral(" frames counted")))
+        << lines[0].toStdString();
+    // The last frame of the last stream is there to be shown.
+    h.Read_Frame(c.frames, c.streams);
+    EXPECT_EQ(h.Frame_in_store(), c.frames);
+    const int64_t last = kv.header_len + int64_t(144000) * (c.frames * c.streams - 1);
+    EXPECT_EQ(h.m_Frame_pos(), last);
+    EXPECT_EQ(std::memcmp(h.Frame_address(), file.data() + last, 144000), 0);
+  }
   Expect_No_Reports();
 }
 

@@ -180,6 +180,58 @@ TEST_F(Writeback_Test, ReadOnlyFileUsesAnUnfinishedWriteInMemory) {
   reports.clear();
 }
 
+TEST_F(Writeback_Test, TornJournalFileGoesOnceTheFileOpensWellForWriting) {
+  // A head too short for the record in its filler: the journal file is used.
+  const QByteArray xml = qmtest::Minimal_KV_XML(1, 1, 4000);
+  const QString path = Tmp("short_head.kv2");
+  qmtest::Make_KV_Raw(path, xml, 20 + static_cast<int32_t>(xml.size()) + 500,
+                      static_cast<int32_t>(xml.size()), {qmtest::DV_Frame(false, 3)});
+  const QString journal = qm::Sidecar_Journal_Path(path);
+  {
+    qm::cls_AVI_handler h;
+    ASSERT_TRUE(h.Open_File(path));
+    h.XML_header().Set_Event_name(QStringLiteral("Never written"));
+    qm::Set_Write_Limit(20);  // inside the record, before its magic
+    EXPECT_FALSE(h.Write_XML_header());
+    qm::Set_Write_Limit(-1);
+  }
+  reports.clear();
+  ASSERT_TRUE(QFile::exists(journal));
+  const Bytes torn = qmtest::Load_Bytes(journal);
+  const Bytes file = qmtest::Load_Bytes(path);
+
+  // Read-only, or a file that does not open: the journal stays.
+  qm::Set_Read_Only(path, true);
+  {
+    qm::cls_AVI_handler h;
+    ASSERT_TRUE(h.Open_File(path));
+    EXPECT_EQ(h.Event_name(), QStringLiteral("Mini"));
+  }
+  qm::Set_Read_Only(path, false);
+  EXPECT_EQ(qmtest::Load_Bytes(journal), torn);
+  const QString broken = Tmp("no_streams.kv2");
+  qmtest::Make_KV_Raw(broken, qmtest::Minimal_KV_XML(0, 1), 100005,
+                      static_cast<int32_t>(qmtest::Minimal_KV_XML(0, 1).size()),
+                      {qmtest::DV_Frame(false, 1)});
+  ASSERT_TRUE(qmtest::Save_Bytes(qm::Sidecar_Journal_Path(broken), torn));
+  {
+    qm::cls_AVI_handler h;
+    EXPECT_FALSE(h.Open_File(broken));
+  }
+  EXPECT_TRUE(QFile::exists(qm::Sidecar_Journal_Path(broken)));
+
+  // Writable and good: the journal goes, the file itself is untouched.
+  {
+    qm::cls_AVI_handler h;
+    ASSERT_TRUE(h.Open_File(path));
+    EXPECT_EQ(h.Event_name(), QStringLiteral("Mini"));
+    EXPECT_EQ(h.num_frames(), 1);
+  }
+  EXPECT_FALSE(QFile::exists(journal));
+  EXPECT_EQ(qmtest::Load_Bytes(path), file);
+  Expect_No_Reports();
+}
+
 class Avi_Writeback_Test : public Writeback_Test {
  protected:
   qmfix::AVI_Written Avi(const QString& path, uint32_t room) {
@@ -277,6 +329,8 @@ TEST_F(Avi_Writeback_Test, HeaderSurvivesACutAtEveryByte) {
     qm::cls_AVI_handler h;
     ASSERT_TRUE(h.Open_File(path)) << n;
     ASSERT_TRUE(h.XML_header().Valid()) << n;
+    // Replayed, or torn and of no use: either way not left behind.
+    EXPECT_FALSE(QFile::exists(qm::Sidecar_Journal_Path(path))) << n;
     const QString name = h.Event_name();
     if (name == QLatin1String("Mini"))
       ++old_seen;

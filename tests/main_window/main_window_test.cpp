@@ -3,6 +3,7 @@
 
 #include "capture_file/avi_handler.h"
 #include "capture_file/demo_heat.h"
+#include "fixtures/kv_fixtures.h"
 #include "platform/files.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/mill_time.h"
@@ -61,6 +62,40 @@ TEST_F(Main_Window, Open_Shows_Field_1_With_Its_Labels_And_Caption) {
   EXPECT_EQ(w->core.session.markers.Count() >= recipe.lanes, true);
   // Keys reach the slider.
   EXPECT_EQ(QApplication::focusWidget(), w->Slider_play);
+  Expect_No_Reports();
+}
+
+// "Convert file" of a VDV file beside the open heat of the same name: the
+// open file is kept, and later results still reach it on disk.
+TEST_F(Main_Window, Convert_File_Beside_The_Open_Heat_Keeps_It_And_Its_Results) {
+  const QString path = Heat("heat12.kv2", recipe);
+  Open(path);
+  while (Field() < 5) Key(Qt::Key_Right);
+  Key(Qt::Key_1);
+  ASSERT_EQ(Result_Of(1), Field_Time(recipe, 5));
+  Make_Old_VDV(Tmp("heat12.vdv"));  // 4 frames
+
+  Key_Press(w->Slider_play, Qt::Key_Control);
+  w->menu_help->aboutToShow();
+  Key_Release(w->Slider_play, Qt::Key_Control);
+  ASSERT_TRUE(w->menu_specials->menuAction()->isVisible());
+  dialogs.Clear();
+  dialogs.File_With(Tmp("heat12.vdv"));
+  w->Menu_Item(w->menu_specials, QStringLiteral("Convert file"))->trigger();
+  EXPECT_EQ(dialogs.Texts().value(1),
+            "4 frames converted!\r\nheat12.kv2 already exists and is left as it is; the new "
+            "file is heat12_1.kv2");
+  ASSERT_TRUE(w->core.File_Is_Open());
+
+  while (Field() < 9) Key(Qt::Key_Right);
+  Key(Qt::Key_2);
+  qm::cls_AVI_handler other;
+  ASSERT_TRUE(other.Open_File(path));
+  EXPECT_EQ(other.num_frames(), recipe.frames);
+  EXPECT_EQ(other.Heat_time(1, 1), Field_Time(recipe, 5));
+  EXPECT_EQ(other.Heat_time(1, 2), Field_Time(recipe, 9));
+  ASSERT_TRUE(other.Open_File(Tmp("heat12_1.kv2")));
+  EXPECT_EQ(other.num_frames(), 4);
   Expect_No_Reports();
 }
 

@@ -3,14 +3,20 @@
 #include "shell/startup.h"
 #include "shell/app_globals.h"
 #include "shell/settings.h"
+#include "shell/ui/application.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLockFile>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <optional>
 
@@ -107,6 +113,51 @@ TEST_F(Startup_Test, InitializationFillsGlobalsAndWarnsOnce) {
   EXPECT_EQ(qm::app().Timing_Correction, 25);
   ini.remove();
   Expect_No_Reports();
+}
+
+// The program's own start-up (what main runs) on a first start: every
+// message of the settings check reaches the operator in a real message box.
+// The operator reads each box and answers it from the keyboard; No to
+// creating the INI file ends the start before the main window shows.
+TEST_F(Startup_Test, StartUpMessagesReachTheOperatorsMessageBoxes) {
+  qm::Reset_Globals_For_Test();
+  const QString ini = qEnvironmentVariable("XDG_DATA_HOME") + "/Quaymark/Quaymark.ini";
+  QFile::remove(ini);
+  const auto saved_check = qm::Set_XML_Component_Check([] { return false; });
+  QStringList shown;
+  QTimer operator_at_the_screen;
+  QObject::connect(&operator_at_the_screen, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+      if (modal) {  // not a message box: note it and get it out of the way
+        shown << modal->metaObject()->className();
+        modal->close();
+      }
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(t) && t->isVisible()) QCoreApplication::exit(1);
+      return;
+    }
+    shown << box->text();
+    const Qt::Key key = box->text().contains("Create?") ? Qt::Key_Escape : Qt::Key_Return;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(box, &release);
+  });
+  operator_at_the_screen.start(10);
+  const int status =
+      qm::ui::Run_Application(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+  operator_at_the_screen.stop();
+  qm::Set_XML_Component_Check(saved_check);
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(shown, (QStringList{"An important system file (pugixml) is missing in this Windows "
+                                "installation!",
+                                "Quaymark.ini not found",
+                                "INI file not found! Create? (No exits program)"}));
+  EXPECT_TRUE(dialogs.records().empty()) << dialogs.Texts().join('|').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(ini));
 }
 
 TEST_F(Startup_Test, UserFolderThatCannotBeMadeGivesTheFailureText) {

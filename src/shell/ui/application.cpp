@@ -37,9 +37,10 @@ Window_Set::~Window_Set() {
 }
 
 int Run_Application(QApplication& qapp) {
-  Quaymark_Initialization();
-  Qt_Dialogs qt_dialogs(qm::app().Product_Name);
+  // The dialogs come first: initialisation already has messages to show.
+  Qt_Dialogs qt_dialogs(Product_Name_Text());
   Dialogs* previous_dialogs = Set_Dialogs(&qt_dialogs);
+  Quaymark_Initialization();
   Install_Error_Report();
   Key_State keys;
   // Loaded once, hidden, and reused by every report.
