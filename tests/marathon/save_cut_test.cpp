@@ -106,6 +106,7 @@ TEST_F(Save_Cut, An_Entry_Is_Stored_Whole_Or_Not_At_All) {
   };
   const int64_t total = Bytes_Of(add);
   const QByteArray new_file = Read(result_path);
+  ASSERT_EQ(total, new_file.size());
   ASSERT_EQ(Competitors(result_path), QStringList({"1", "2"}));
   int old_seen = 0, new_seen = 0;
   for (int64_t n = 0; n <= total; ++n) {

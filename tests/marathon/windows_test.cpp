@@ -112,7 +112,20 @@ class Marathon_Windows_Test : public Test {
   void Set_Time(const QString& competitor) {
     Settime().Text_kanoe_num->clear();
     QTest::keyClicks(Settime().Text_kanoe_num, competitor);
+    // A duplicate window here means an entry was stored that should not
+    // have been: answered, so that the test fails instead of waiting.
+    QTimer::singleShot(0, [window = QPointer<qm::ui::Frm_Quaymark_Marathon_settime>(&Settime())] {
+      if (!window || !window->dualentry || !window->dualentry->isVisible()) return;
+      ADD_FAILURE() << "unexpected duplicate entry";
+      QTest::mouseClick(window->dualentry->Command_nothing, Qt::LeftButton);
+    });
     QTest::mouseClick(Settime().Command_XML, Qt::LeftButton);
+  }
+  static QString Stored(const QString& xpath) {
+    qm::Xml_Document d;
+    if (!d.Load_File(qm::Marathon_Result_Path())) return "<unreadable>";
+    const qm::Xml_Node n = d.Select_Single_Node(xpath);
+    return n.Is_None() ? "<none>" : n.Text();
   }
   static QByteArray Results_Bytes() {
     QFile f(qm::Marathon_Result_Path());
@@ -289,7 +302,7 @@ TEST_F(Marathon_Windows_Test, Set_Time_Refuses_A_Class_Without_Number_Or_Start) 
     dialogs.Clear();
     Set_Time("42");
     EXPECT_EQ(dialogs.Texts(), QStringList({s.message})) << s.row << s.number;
-    EXPECT_EQ(Results_Bytes(), before) << s.row << s.number;
+    EXPECT_TRUE(Results_Bytes() == before) << s.row << s.number;
   }
   EXPECT_EQ(Settime().Label_num_competitors->text(), "0 entries");
   Expect_No_Reports();
@@ -304,17 +317,16 @@ TEST_F(Marathon_Windows_Test, A_Class_Without_Start_Is_Not_Timed_From_The_Class_
   const QByteArray before = Results_Bytes();
   Set_Time("42");
   EXPECT_EQ(dialogs.Texts(), QStringList({"No start time for class 102."}));
-  EXPECT_EQ(Results_Bytes(), before);
+  EXPECT_TRUE(Results_Bytes() == before);
 
   // Given a start, the class is timed from its own.
   QTest::keyClicks(Sheet().Text_start[1], "09:45:00");
   dialogs.Clear();
   Set_Time("42");
   EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
+  EXPECT_EQ(Stored("//result[@id='102']/competitor[@nbr='42']/elapsed_time"), "15:00,06");
   qm::Xml_Document d;
   ASSERT_TRUE(d.Load_File(qm::Marathon_Result_Path()));
-  EXPECT_EQ(d.Select_Single_Node("//result[@id='102']/competitor[@nbr='42']/elapsed_time").Text(),
-            "15:00,06");
   EXPECT_EQ(d.Select_Single_Node("//heat[@id='102']").Attribute("start_time"), "09:45:00");
   EXPECT_EQ(d.Select_Nodes("//competitor").size(), 1u);
   Expect_No_Reports();
@@ -331,11 +343,10 @@ TEST_F(Marathon_Windows_Test, The_Class_Number_Is_Read_When_The_Time_Is_Set) {
   EXPECT_EQ(Settime().Lbl_heatID->text(), "107");
   Set_Time("42");
   EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
+  EXPECT_EQ(Stored("//result[@id='107']/competitor[@nbr='42']/elapsed_time"), "30:00,06");
   qm::Xml_Document d;
   ASSERT_TRUE(d.Load_File(qm::Marathon_Result_Path()));
   EXPECT_EQ(d.Select_Nodes("//result").size(), 1u);
-  EXPECT_EQ(d.Select_Single_Node("//result[@id='107']/competitor[@nbr='42']/elapsed_time").Text(),
-            "30:00,06");
   EXPECT_EQ(d.Select_Single_Node("//heats/heat").Attribute("id"), "107");
   Expect_No_Reports();
 }
