@@ -122,19 +122,51 @@ void Marathon_Result_Entry::Update_Num_Entries() {
   Changed();
 }
 
+bool Marathon_Result_Entry::Set_Time_Labels(const QString& start) {
+  cls_AVI_handler* f = host_.Capture_File();
+  if (!f) return false;
+  const int64_t start_seconds = Time_Of_Day_Seconds(start).value_or(0);
+  const int32_t t = f->Field_time_of_day();
+  Label_heattime = Display_Mill_Time(t, false);
+  Label_starttime = start;
+  Label_elapsed = Display_Mill_Time(t - start_seconds * 1000, false);
+  return true;
+}
+
 void Marathon_Result_Entry::Update_Marathon_Time() {
   Trapped(Where_Form("Update_Marathon_Time", "frm_kanot_2"), [&] {
     const std::optional<QString> start = sheet_.Selected_Start();
     if (!start || start->isEmpty()) return;
-    cls_AVI_handler* f = host_.Capture_File();
-    if (!f) return;
-    const int64_t start_seconds = Time_Of_Day_Seconds(*start).value_or(0);
-    const int32_t t = f->Field_time_of_day();
-    Label_heattime = Display_Mill_Time(t, false);
-    Label_starttime = *start;
-    Label_elapsed = Display_Mill_Time(t - start_seconds * 1000, false);
+    Set_Time_Labels(*start);
   });
   Changed();
+}
+
+bool Marathon_Result_Entry::Take_Class_And_Time() {
+  // The labels may still show another class or their first captions: the
+  // class, its start and the time are taken afresh from the sheet and the
+  // field on show.
+  const int k = sheet_.last_Selected_Heat;
+  if (k < 1 || k > Marathon_Sheet::Classes) {
+    MsgBox(QStringLiteral("No class chosen on the race sheet."));
+    return false;
+  }
+  const Sheet_Row& row = sheet_.rows[static_cast<size_t>(k - 1)];
+  if (row.heat.trimmed().isEmpty()) {
+    MsgBox(QStringLiteral("No class number in row %1 of the race sheet.").arg(k));
+    return false;
+  }
+  if (row.start.trimmed().isEmpty()) {
+    MsgBox(QStringLiteral("No start time for class ") + row.heat + QStringLiteral("."));
+    return false;
+  }
+  Lbl_heatID = row.heat;
+  Lbl_heatname = row.name;
+  if (!Set_Time_Labels(row.start)) {
+    MsgBox(QStringLiteral("No video open to take the time from."));
+    return false;
+  }
+  return true;
 }
 
 // ---- Entries ---------------------------------------------------------------------------
@@ -146,6 +178,9 @@ void Marathon_Result_Entry::Command_XML_Click() {
       return;
     }
     if (host_.Main_Visible()) host_.Focus_Slider();
+    const bool ready = Take_Class_And_Time();
+    Changed();
+    if (!ready) return;
     const Xml_Node earlier = obj_Marathon_Result.Document().Select_Single_Node(
         QStringLiteral("//result[@id=") + XPath_Literal(Lbl_heatID) +
         QStringLiteral("]/competitor[@nbr=") + XPath_Literal(Text_kanoe_num) + QStringLiteral("]"));
@@ -231,9 +266,9 @@ void Marathon_Result_Entry::Override_Result() {
           c.Append_Element(QString::fromLatin1(name));
     }
     const QString file = Capture_Path();
-    const bool saved =
-        x.Override_Competitor_Node(Lbl_heatID, Text_kanoe_num, Label_elapsed, QString(), QString(),
-                                   file, file.isEmpty() ? QString() : host_.Frame_Label());
+    const bool saved = x.Override_Competitor_Node(
+        Lbl_heatID, Text_kanoe_num, Without_Leading_Spaces(Label_elapsed), QString(), QString(),
+        file, file.isEmpty() ? QString() : host_.Frame_Label());
     if (!saved) return;  // "Override failed!" has been shown; the window stays
     MsgBox(QStringLiteral("New result saved"));
     dual.visible = false;

@@ -87,6 +87,12 @@ class Marathon_Result_Entry {
 
  private:
   QString Capture_Path();
+  // The time labels for the field on show and the start text; false when
+  // no capture file is open.
+  bool Set_Time_Labels(const QString& start);
+  // The selected class and the race time of the field on show into the
+  // labels; shows what is missing and returns false when something is.
+  bool Take_Class_And_Time();
   void Changed();
   Marathon_Sheet& sheet_;
   Marathon_Host& host_;

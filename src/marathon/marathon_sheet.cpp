@@ -22,6 +22,7 @@ namespace qm {
 namespace {
 
 constexpr const char* Frm = "Form_Quaymark_marathon";
+constexpr const char* Sheet_Root = "Quaymark_marathon_file";
 const QString Crlf = QStringLiteral("\r\n");
 
 QString Heat_Path(int k, const char* element) {
@@ -102,8 +103,8 @@ void Marathon_Sheet::Check_Marathon() {
   });
 }
 
-void Marathon_Sheet::Load_Marathon_file() {
-  Trapped(Where_Form("Load_Marathon_file", Frm), [&] {
+bool Marathon_Sheet::Load_Marathon_file() {
+  return Trapped(Where_Form("Load_Marathon_file", Frm), [&] {
     if (!Marathon_Document.Load_File(Sheet_Path)) {
       Extra(Sheet_Path + QStringLiteral(": ") + Marathon_Document.Parse_Error().reason);
       Raise(File_Exists(Sheet_Path) ? Err_XML_Parse : Err_File_Not_Found);
@@ -165,12 +166,9 @@ void Marathon_Sheet::Save_Marathon_File() {
     }
     // An empty or broken document never replaces the sheet.
     if (Marathon_Document.Xml().size() < 10) return;
-    // Saving replaces the file whole; a read-only sheet stays as it is.
-    if (File_Exists(Sheet_Path) && Is_Read_Only(Sheet_Path)) {
-      Extra(Sheet_Path);
-      Raise(Err_Permission_Denied);
-    }
-    Marathon_Document.Save_File(Sheet_Path);
+    // Replaced whole through a file beside it: a crash leaves the old
+    // sheet or the new one; a read-only sheet stays as it is.
+    Write_Result_File(Sheet_Path, Marathon_Document.Bytes());
   });
 }
 
@@ -178,7 +176,7 @@ void Marathon_Sheet::Create_Quaymark_Marathon_File() {
   Trapped(Where_Form("Create_Quaymark_Marathon_File", Frm), [&] {
     Marathon_Document.Clear();
     Marathon_Document.Append_Declaration(Xml_Encoding::Latin1);
-    Xml_Node root = Marathon_Document.Append_Element(QStringLiteral("Quaymark_marathon_file"));
+    Xml_Node root = Marathon_Document.Append_Element(QString::fromLatin1(Sheet_Root));
     root.Append_Text(Crlf);
     root.Append_Comment(QStringLiteral("XML file containing Quaymark marathon file, created at: ") +
                         Date_Time_Text(Now()));
@@ -221,6 +219,7 @@ void Marathon_Sheet::Set_Text_heat(int row, const QString& text) {
   if (rows[row].heat == text) return;
   rows[row].heat = text;
   Text_heat_Change(row);
+  Follow_Selected(row);
 }
 
 void Marathon_Sheet::Set_Text_heat_name(int row, const QString& text) {
@@ -228,6 +227,14 @@ void Marathon_Sheet::Set_Text_heat_name(int row, const QString& text) {
   if (rows[row].name == text) return;
   rows[row].name = text;
   Text_heat_name_Change(row);
+  Follow_Selected(row);
+}
+
+void Marathon_Sheet::Follow_Selected(int row) {
+  // The set-time window shows the selected class as its boxes now read.
+  if (Marathon_File_Present && row + 1 == last_Selected_Heat && host_.Marathon_Mode() &&
+      class_selected)
+    class_selected(rows[row].heat, rows[row].name);
 }
 
 void Marathon_Sheet::Set_Text_start(int row, const QString& text) {
@@ -433,10 +440,23 @@ void Marathon_Sheet::Copy_XML_file() {
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly)) Raise(Err_Permission_Denied);
         const QByteArray bytes = in.readAll();
+        // A cut-off or foreign file never replaces a good sheet.
+        Xml_Document incoming;
+        QString fault;
+        if (!incoming.Load_Bytes(bytes))
+          fault = incoming.Parse_Error().reason;
+        else if (incoming.Document_Element().Node_Name() != QLatin1String(Sheet_Root))
+          fault = QStringLiteral("no Quaymark marathon sheet");
+        if (!fault.isEmpty()) {
+          MsgBox(QStringLiteral("Marathon.xml in ") + FO_Data_Folder +
+                 QStringLiteral(" is not a readable race sheet (") + fault +
+                 QStringLiteral("). The sheet on this PC is kept."));
+          return false;
+        }
         Write_Result_File(Sheet_Path, bytes);
         // The sheet is on this PC now: the rows and edits work at once.
         Marathon_File_Present = true;
-        Load_Marathon_file();
+        if (!Load_Marathon_file()) return false;  // reported
         Load_Form_Data();
         Changed();
         MsgBox(QStringLiteral("Marathon.xml copied into this PC!"));

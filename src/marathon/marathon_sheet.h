@@ -73,7 +73,8 @@ class Marathon_Sheet {
   void Form_Load();
   void Check_Marathon_Folder();
   void Check_Marathon();
-  void Load_Marathon_file();
+  // False when the sheet file could not be read (reported).
+  bool Load_Marathon_file();
   void Load_Form_Data();
   void Save_Marathon_File();
   // "Create marathon file": replaces any sheet file without asking.
@@ -117,6 +118,7 @@ class Marathon_Sheet {
   void Text_heat_name_Change(int row);
   void Text_start_Change(int row);
   void Text_racename_Change();
+  void Follow_Selected(int row);
   void Changed();
 
   Marathon_Host& host_;

@@ -356,7 +356,10 @@ bool Xml_Document::Load_File(const QString& path, Whitespace ws) {
     error_.reason = f.errorString();
     return false;
   }
-  QByteArray bytes = f.readAll();
+  return Load_Bytes(f.readAll(), ws);
+}
+
+bool Xml_Document::Load_Bytes(QByteArray bytes, Whitespace ws) {
   // The declaration names the encoding; it is plain ASCII in both.
   static const QRegularExpression decl(
       QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])"));

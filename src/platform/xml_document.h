@@ -135,6 +135,8 @@ class Xml_Document {
   // Reads a file in the encoding its declaration names (UTF-8 without one).
   // False when it cannot be read or does not parse (Parse_Error() tells).
   bool Load_File(const QString& path, Whitespace ws = Whitespace::Keep);
+  // The same for the bytes of a file already read.
+  bool Load_Bytes(QByteArray bytes, Whitespace ws = Whitespace::Keep);
   // Writes Bytes() to the path, replacing the file only once it is complete.
   // Raises the file failure (70 permission denied, 76 path not found, 75).
   void Save_File(const QString& path) const;

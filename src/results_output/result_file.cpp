@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,43 +57,34 @@ void Write_Result_File(const QString& target, const QByteArray& bytes) {
   }
   const QString temp = Result_Temp_Path(target);
   const QByteArray tp = QFile::encodeName(temp);
-  const int fd = ::open(tp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) Raise_Errno(errno, temp);
   struct Cleanup {
-    int fd;
     const QByteArray& path;
     bool done = false;
     ~Cleanup() {
-      if (fd >= 0) ::close(fd);
       if (!done) ::unlink(path.constData());
     }
-  } cleanup{fd, tp};
-  // A replaced file keeps its permissions.
-  struct stat old {};
-  if (::stat(QFile::encodeName(target).constData(), &old) == 0)
-    (void)::fchmod(fd, old.st_mode & 07777);
-  const char* at = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t w = ::write(fd, at, static_cast<size_t>(left));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) Raise_Errno(w < 0 ? errno : ENOSPC, temp);
-    at += w;
-    left -= w;
+  } cleanup{tp};
+  File_Handle h;
+  try {
+    // Through the shared write layer, so a cut at any byte can be tried.
+    h.Open(temp, File_Handle::Mode::Create_Read_Write);
+    h.Truncate(0);
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+      (void)::chmod(tp.constData(), old.st_mode & 07777);
+    h.Write_At(0, bytes.constData(), static_cast<size_t>(bytes.size()));
+    h.Sync();
+    h.Close();
+  } catch (const Failure&) {
+    Extra(temp);
+    throw;
   }
-  if (::fsync(fd) != 0) Raise_Errno(errno, temp);
-  const int c = ::close(fd);
-  cleanup.fd = -1;
-  if (c != 0) Raise_Errno(errno, temp);
   if (::rename(tp.constData(), QFile::encodeName(target).constData()) != 0)
     Raise_Errno(errno, target);
   cleanup.done = true;
   // The new directory entry survives a power cut too.
-  const int dfd = ::open(QFile::encodeName(fi.path()).constData(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
-  }
+  Sync_Folder(fi.path());
 }
 
 }  // namespace qm

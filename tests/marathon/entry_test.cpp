@@ -34,6 +34,11 @@ std::optional<Competitor> Stored(const QString& path, const QString& heat, const
   return out;
 }
 
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 int Count(const QString& path, const QString& xpath) {
   qm::Xml_Document d;
   return d.Load_File(path) ? static_cast<int>(d.Select_Nodes(xpath).size()) : -1;
@@ -154,15 +159,27 @@ TEST_F(Entry, Needs_A_Competitor_Number) {
   EXPECT_EQ(Count(result_path, "//competitor"), 0);
 }
 
-TEST_F(Entry, Without_A_Capture_File_Has_No_Video_And_Still_Counts_As_Duplicate) {
+TEST_F(Entry, Without_A_Capture_File_Is_Refused_But_An_Old_Entry_Without_Video_Is_A_Duplicate) {
   Make_Sheet();
   Load_Entry();
   entry->Text_kanoe_num = "5";
+  const QByteArray before = Read(result_path);
+  dialogs.Clear();
   entry->Command_XML_Click();
+  // No field on show, no race time: the first caption is never stored.
+  EXPECT_EQ(dialogs.Texts(), QStringList({"No video open to take the time from."}));
+  EXPECT_EQ(Read(result_path), before);
+
+  // An entry stored without video elements, as earlier versions did.
+  qm::Class_Quaymark_result_XML& x = entry->obj_Marathon_Result;
+  x.Create_Heat_node("101", "Class 1", "09:30:00");
+  x.Create_Result_Node("101");
+  x.Create_Competitor_Node("101", "5", "29:59,00", "", "", "", "");
+  ASSERT_TRUE(x.Serialize());
   const auto stored = Stored(result_path, "101", "5");
   ASSERT_TRUE(stored);
-  EXPECT_FALSE(stored->has_file);
-  EXPECT_FALSE(stored->has_frame);
+  ASSERT_FALSE(stored->has_file);
+  ASSERT_FALSE(stored->has_frame);
 
   // Timed again with the film open: the duplicate window comes up, and the
   // override gives the entry its video position.
@@ -181,7 +198,7 @@ TEST_F(Entry, Without_A_Capture_File_Has_No_Video_And_Still_Counts_As_Duplicate)
   EXPECT_EQ(dialogs.Texts(), QStringList({"New result saved"}));
   const auto over = Stored(result_path, "101", "5");
   ASSERT_TRUE(over);
-  EXPECT_EQ(over->elapsed, " 30:00,08");  // as shown, with its space
+  EXPECT_EQ(over->elapsed, "30:00,08");  // in the form of a new entry
   EXPECT_EQ(over->file, heat);
   EXPECT_EQ(over->frame, "0005");
   EXPECT_EQ(Count(result_path, "//competitor"), 1);
@@ -244,7 +261,7 @@ TEST_F(Duplicate, Override_Stores_The_Current_Position) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->file, current);
   EXPECT_EQ(c->frame, "0002");
-  EXPECT_EQ(c->elapsed, " 30:00,02");
+  EXPECT_EQ(c->elapsed, "30:00,02");
   EXPECT_EQ(Count(result_path, "//competitor"), 1);
 }
 
@@ -298,6 +315,8 @@ using Closing = Marathon_Test;
 
 TEST_F(Closing, Moves_The_File_To_Its_Stamped_Name_And_Starts_Afresh) {
   Make_Sheet();
+  ASSERT_TRUE(main.file.Open_File(Heat("heat.kv2")));
+  main.Show_Field(1);
   Load_Entry();
   entry->Text_kanoe_num = "3";
   entry->Command_XML_Click();
@@ -328,6 +347,8 @@ TEST_F(Closing, Moves_The_File_To_Its_Stamped_Name_And_Starts_Afresh) {
 
 TEST_F(Closing, A_File_That_Cannot_Be_Saved_Stays_Open_With_Its_Entries) {
   Make_Sheet();
+  ASSERT_TRUE(main.file.Open_File(Heat("heat.kv2")));
+  main.Show_Field(1);
   Load_Entry();
   entry->Text_kanoe_num = "3";
   entry->Command_XML_Click();

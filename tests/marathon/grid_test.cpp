@@ -17,17 +17,21 @@ class Grid : public Marathon_Test {
   void SetUp() override {
     Marathon_Test::SetUp();
     Make_Sheet();
+    sheet->Set_Text_start(1, "09:45:00");
+    ASSERT_TRUE(main.file.Open_File(Heat("heat.kv2")));
     Load_Entry();
-    // Class 101: three entries, class 102: two, entered in between.
-    Enter(0, "7");
-    Enter(1, "20");
-    Enter(0, "3");
-    Enter(0, "12");
-    Enter(1, "21");
+    // Class 101: three entries, class 102: two, entered in between; field
+    // f is 10:00:00 + 20 (f - 1) ms.
+    Enter(0, "7", 1);
+    Enter(1, "20", 2);
+    Enter(0, "3", 3);
+    Enter(0, "12", 4);
+    Enter(1, "21", 5);
     dialogs.Clear();
   }
-  void Enter(int row, const QString& nbr) {
+  void Enter(int row, const QString& nbr, int32_t field) {
     sheet->Text_heat_Click(row, false);
+    main.Show_Field(field);
     entry->Text_kanoe_num = nbr;
     entry->Command_XML_Click();
   }
@@ -41,8 +45,8 @@ class Grid : public Marathon_Test {
 
 TEST_F(Grid, Lists_Each_Class_In_File_Order) {
   grid.Fill(result_path);
-  EXPECT_EQ(Rows(), QStringList({"101/7/00:00:00,00", "101/3/00:00:00,00", "101/12/00:00:00,00",
-                                 "102/20/00:00:00,00", "102/21/00:00:00,00"}));
+  EXPECT_EQ(Rows(), QStringList({"101/7/30:00,00", "101/3/30:00,04", "101/12/30:00,06",
+                                 "102/20/15:00,02", "102/21/15:00,08"}));
   EXPECT_EQ(grid.Label_file, "File: " + result_path + "\r\n5 entries");
   Expect_No_Reports();
 }
@@ -55,8 +59,7 @@ TEST_F(Grid, Deletes_An_Entry_Only_When_Confirmed) {
   grid.Delete_Row(1, *entry);
   EXPECT_EQ(dialogs.Texts(), QStringList({"Do you want do delete this entry?",
                                           "Do you want do delete this entry?"}));
-  EXPECT_EQ(Rows().join(","),
-            "101/7/00:00:00,00,101/12/00:00:00,00,102/20/00:00:00,00,102/21/00:00:00,00");
+  EXPECT_EQ(Rows().join(","), "101/7/30:00,00,101/12/30:00,06,102/20/15:00,02,102/21/15:00,08");
   EXPECT_EQ(entry->Label_num_competitors, "4 entries");
   // The header row has no entry: nothing is asked.
   dialogs.Clear();
@@ -105,7 +108,7 @@ TEST_F(Grid, Qmtool_Lists_The_Entries) {
   ASSERT_EQ(entries.size(), 5);
   EXPECT_EQ(entries[3].toObject().value("heat_id").toString(), "102");
   EXPECT_EQ(entries[3].toObject().value("competitor").toString(), "20");
-  EXPECT_EQ(entries[3].toObject().value("time").toString(), "00:00:00,00");
+  EXPECT_EQ(entries[3].toObject().value("time").toString(), "15:00,02");
 
   const Run_Result missing = Qmtool({"marathon", Tmp("none.xml")});
   EXPECT_EQ(missing.status, 1);

@@ -254,6 +254,45 @@ TEST_F(Front_Office, The_Sheet_Is_Copied_And_Shown_At_Once) {
   Expect_No_Reports();
 }
 
+TEST_F(Front_Office, A_Broken_Or_Foreign_File_Never_Replaces_The_Sheet) {
+  QDir().mkpath(fo);
+  Write_Front_Office_Sheet(fo + "/good.xml");
+  const QByteArray good = Read(fo + "/good.xml");
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+  };
+  const std::vector<Case> cases = {
+      {"cut off", good.left(good.size() / 2)},
+      {"empty", QByteArray()},
+      {"a results document", "<?xml version=\"1.0\"?><race><results/></race>"},
+  };
+  Make_Sheet("09:30:00");
+  Use_Folder(fo + "/");
+  const QByteArray before = Read(sheet_path);
+  for (const Case& c : cases) {
+    QFile f(fo + "/marathon.xml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.bytes);
+    f.close();
+    dialogs.Clear();
+    sheet->Copy_XML_file();
+    ASSERT_EQ(dialogs.Texts().size(), 1) << c.what;
+    EXPECT_TRUE(
+        dialogs.Texts()[0].startsWith("Marathon.xml in " + fo + "/ is not a readable race sheet ("))
+        << dialogs.Texts()[0].toStdString();
+    EXPECT_TRUE(dialogs.Texts()[0].endsWith("). The sheet on this PC is kept.")) << c.what;
+    EXPECT_EQ(Read(sheet_path), before) << c.what;
+    EXPECT_EQ(sheet->rows[0].heat, "101") << c.what;
+    EXPECT_EQ(sheet->rows[0].start, "09:30:00") << c.what;
+  }
+  // The sheet in memory still saves as it did.
+  sheet->Set_Text_start(0, "09:31:00");
+  EXPECT_EQ(Value(sheet_path, "//heat[@id='1']/heat_start"), "09:31:00");
+  EXPECT_EQ(Value(sheet_path, "//heat[@id='2']/heat_num"), "102");
+  Expect_No_Reports();
+}
+
 TEST_F(Front_Office, A_Folder_Text_Without_Separator_Names_Another_File) {
   QDir().mkpath(fo);
   Write_Front_Office_Sheet(Tmp("front_officemarathon.xml"));

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace qmtest {
@@ -91,6 +92,44 @@ class Marathon_Windows_Test : public Test {
     const KV2_Written kv = Make_KV2(Tmp("heat.kv2"), o);
     EXPECT_TRUE(kv.ok);
     return kv.path;
+  }
+  // The heat open, a sheet made through the window with class 101 started
+  // at 09:30:00 in row 0 and class 102 without a start in row 1, marathon
+  // mode on and field 4 (10:00:00,06) on show.
+  void Sheet_And_Heat() {
+    w->core.Handle_Open_File(Heat());
+    ASSERT_TRUE(w->core.File_Is_Open());
+    w->item_marathon->trigger();  // no sheet yet
+    Sheet().item_create->trigger();
+    QTest::keyClicks(Sheet().Text_heat[0], "101");
+    QTest::keyClicks(Sheet().Text_start[0], "09:30:00");
+    QTest::keyClicks(Sheet().Text_heat[1], "102");
+    w->item_marathon->trigger();
+    ASSERT_TRUE(w->item_marathon->isChecked());
+    w->Slider_play->setValue(4);
+    dialogs.Clear();
+  }
+  void Set_Time(const QString& competitor) {
+    Settime().Text_kanoe_num->clear();
+    QTest::keyClicks(Settime().Text_kanoe_num, competitor);
+    // A duplicate window here means an entry was stored that should not
+    // have been: answered, so that the test fails instead of waiting.
+    QTimer::singleShot(0, [window = QPointer<qm::ui::Frm_Quaymark_Marathon_settime>(&Settime())] {
+      if (!window || !window->dualentry || !window->dualentry->isVisible()) return;
+      ADD_FAILURE() << "unexpected duplicate entry";
+      QTest::mouseClick(window->dualentry->Command_nothing, Qt::LeftButton);
+    });
+    QTest::mouseClick(Settime().Command_XML, Qt::LeftButton);
+  }
+  static QString Stored(const QString& xpath) {
+    qm::Xml_Document d;
+    if (!d.Load_File(qm::Marathon_Result_Path())) return "<unreadable>";
+    const qm::Xml_Node n = d.Select_Single_Node(xpath);
+    return n.Is_None() ? "<none>" : n.Text();
+  }
+  static QByteArray Results_Bytes() {
+    QFile f(qm::Marathon_Result_Path());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   qm::ui::Form_Quaymark_marathon& Sheet() { return w->Marathon().Sheet_Window(); }
   qm::ui::Frm_Quaymark_Marathon_settime& Settime() { return w->Marathon().Settime_Window(); }
@@ -210,12 +249,9 @@ TEST_F(Marathon_Windows_Test, A_Competitor_Timed_Through_The_Windows) {
 }
 
 TEST_F(Marathon_Windows_Test, The_Grid_Lists_And_Deletes_Entries) {
-  qm::Marathon_Result_Entry& entry = w->Marathon().entry;
-  Settime();  // loads the results file
-  for (const char* nbr : {"1", "2"}) {
-    entry.Text_kanoe_num = nbr;
-    entry.Command_XML_Click();
-  }
+  Sheet_And_Heat();
+  QTest::mouseClick(Sheet().Text_heat[0], Qt::LeftButton);
+  for (const char* nbr : {"1", "2"}) Set_Time(nbr);
   w->item_show_flexgrid->trigger();
   qm::ui::Form_Marathon_flexgrid& g = w->Marathon().Grid_Window();
   EXPECT_TRUE(g.isVisible());
@@ -237,6 +273,81 @@ TEST_F(Marathon_Windows_Test, The_Grid_Lists_And_Deletes_Entries) {
 
   g.item_hide->trigger();
   EXPECT_FALSE(w->item_show_flexgrid->isChecked());
+  Expect_No_Reports();
+}
+
+TEST_F(Marathon_Windows_Test, Set_Time_Refuses_A_Class_Without_Number_Or_Start) {
+  w->core.Handle_Open_File(Heat());
+  w->item_marathon->trigger();
+  Sheet().item_create->trigger();
+  w->item_marathon->trigger();
+  ASSERT_TRUE(w->item_marathon->isChecked());
+  w->Slider_play->setValue(3);
+  const QByteArray before = Results_Bytes();
+  ASSERT_FALSE(before.isEmpty());
+  struct Step {
+    int row;
+    const char* number;  // typed into the row's number box first
+    QString message;
+  };
+  // The window still shows its first captions: nothing of them is stored.
+  const std::vector<Step> steps = {
+      {0, "", "No class number in row 1 of the race sheet."},
+      {2, "", "No class number in row 3 of the race sheet."},
+      {2, "7", "No start time for class 7."},
+  };
+  for (const Step& s : steps) {
+    QTest::keyClicks(Sheet().Text_heat[s.row], s.number);
+    QTest::mouseClick(Sheet().Text_heat[s.row], Qt::LeftButton);
+    dialogs.Clear();
+    Set_Time("42");
+    EXPECT_EQ(dialogs.Texts(), QStringList({s.message})) << s.row << s.number;
+    EXPECT_TRUE(Results_Bytes() == before) << s.row << s.number;
+  }
+  EXPECT_EQ(Settime().Label_num_competitors->text(), "0 entries");
+  Expect_No_Reports();
+}
+
+TEST_F(Marathon_Windows_Test, A_Class_Without_Start_Is_Not_Timed_From_The_Class_Before) {
+  Sheet_And_Heat();
+  QTest::mouseClick(Sheet().Text_heat[0], Qt::LeftButton);
+  EXPECT_EQ(Settime().Label_starttime->text(), "09:30:00");
+  QTest::mouseClick(Sheet().Text_heat[1], Qt::LeftButton);
+  EXPECT_EQ(Settime().Lbl_heatID->text(), "102");
+  const QByteArray before = Results_Bytes();
+  Set_Time("42");
+  EXPECT_EQ(dialogs.Texts(), QStringList({"No start time for class 102."}));
+  EXPECT_TRUE(Results_Bytes() == before);
+
+  // Given a start, the class is timed from its own.
+  QTest::keyClicks(Sheet().Text_start[1], "09:45:00");
+  dialogs.Clear();
+  Set_Time("42");
+  EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
+  EXPECT_EQ(Stored("//result[@id='102']/competitor[@nbr='42']/elapsed_time"), "15:00,06");
+  qm::Xml_Document d;
+  ASSERT_TRUE(d.Load_File(qm::Marathon_Result_Path()));
+  EXPECT_EQ(d.Select_Single_Node("//heat[@id='102']").Attribute("start_time"), "09:45:00");
+  EXPECT_EQ(d.Select_Nodes("//competitor").size(), 1u);
+  Expect_No_Reports();
+}
+
+TEST_F(Marathon_Windows_Test, The_Class_Number_Is_Read_When_The_Time_Is_Set) {
+  Sheet_And_Heat();
+  // Clicked while the box still reads "10", finished afterwards.
+  QTest::mouseClick(Sheet().Text_heat[0], Qt::LeftButton);
+  QTest::keyClick(Sheet().Text_heat[0], Qt::Key_End);
+  QTest::keyClick(Sheet().Text_heat[0], Qt::Key_Backspace);
+  EXPECT_EQ(Sheet().Text_heat[0]->text(), "10");
+  QTest::keyClicks(Sheet().Text_heat[0], "7");
+  EXPECT_EQ(Settime().Lbl_heatID->text(), "107");
+  Set_Time("42");
+  EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
+  EXPECT_EQ(Stored("//result[@id='107']/competitor[@nbr='42']/elapsed_time"), "30:00,06");
+  qm::Xml_Document d;
+  ASSERT_TRUE(d.Load_File(qm::Marathon_Result_Path()));
+  EXPECT_EQ(d.Select_Nodes("//result").size(), 1u);
+  EXPECT_EQ(d.Select_Single_Node("//heats/heat").Attribute("id"), "107");
   Expect_No_Reports();
 }
 
