@@ -56,7 +56,8 @@ uint32_t Fourcc_Of(const QString& code) {
 }
 
 QString Chosen_DV_codec() {
-  return QStringLiteral("CDVC");
+  // Start-up's choice; a capture-file object used without it (qmtool) asks.
+  return Ensure_DV_Codec();
 }
 
 int16_t DV_Line_System_Of(const uint8_t* frame) {
@@ -113,7 +114,10 @@ int16_t Frame_Extra_Data::m_Timing_bias() const {
 }
 
 cls_AVI_handler::cls_AVI_handler() : m_XML(std::make_unique<Cls_XML_header>()) {
-  Fill_DV_Source_Format(Fourcc_Of(Chosen_DV_codec()), 720, 576, DV_PAL_frame);
+  // Made before start-up chooses: the format is filled again at each open.
+  const QString chosen = DV_Codec_Code();
+  Fill_DV_Source_Format(Fourcc_Of(chosen.isEmpty() ? QStringLiteral("CDVC") : chosen), 720, 576,
+                        DV_PAL_frame);
 }
 
 cls_AVI_handler::~cls_AVI_handler() {
@@ -458,7 +462,7 @@ void cls_AVI_handler::Open_VDV() {
   m_Frame_Rate = 25;
   m_Width = 720;
   m_Height = 576;
-  Fill_DV_Source_Format(Fourcc_Of("CDVC"), 720, 576, DV_PAL_frame);
+  Fill_DV_Source_Format(Fourcc_Of(Chosen_DV_codec()), 720, 576, DV_PAL_frame);
   m_NTSC = false;
   m_Decode_width = 720;
   m_Decode_height = 576;

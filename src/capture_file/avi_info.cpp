@@ -1,5 +1,6 @@
 #include "capture_file/avi_info.h"
 
+#include "platform/codec_registry.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 
@@ -75,6 +76,7 @@ void clsAVIInfo::Reset() {
   AudioCodec = 0;
   Channels = 0;
   SamplesPerSec = BytePerSec = 0;
+  Info_Items.clear();
   bmi_.fill(0);
   has_bmi_ = false;
   colours_.clear();
@@ -150,7 +152,9 @@ bool clsAVIInfo::Parse(Byte_Source& src) {
       const uint32_t type = src.Read_At(data, ch + 8, 4) ? LE32(ch + 8) : 0;
       if (type == FCC("movi")) {
         MovieOffset = static_cast<uint32_t>(data);
-      } else if (type != FCC("INFO")) {
+      } else if (type == FCC("INFO")) {
+        Read_Info_List(src, data + 4, size >= 4 ? size - 4 : 0);
+      } else {
         next = o + 12;  // enter the list
       }
     } else if (id == FCC("strh")) {
@@ -189,6 +193,74 @@ bool clsAVIInfo::Parse(Byte_Source& src) {
   NumStreams = streams_;
   if (has_bmi_) BitDepth = LE16(bmi_.data() + 14);
   return true;
+}
+
+void clsAVIInfo::Read_Info_List(Byte_Source& src, int64_t data, uint32_t size) {
+  // Items are small texts; a damaged size must not make a large read.
+  constexpr uint32_t Longest_item = 65536;
+  const int64_t end = data + size;
+  int64_t o = data;
+  while (o + 8 <= end) {
+    uint8_t head[8];
+    if (!src.Read_At(o, head, 8)) return;
+    const uint32_t id = LE32(head);
+    const uint32_t n = LE32(head + 4);
+    if (!Is_Chunk_Id(id) || o + 8 + int64_t{n} > end) return;
+    QByteArray text(static_cast<qsizetype>(std::min(n, Longest_item)), '\0');
+    if (!text.isEmpty() && !src.Read_At(o + 8, reinterpret_cast<uint8_t*>(text.data()),
+                                        static_cast<int32_t>(text.size())))
+      return;
+    const qsizetype zero = text.indexOf('\0');
+    if (zero >= 0) text.truncate(zero);
+    Info_Items.emplace_back(LongToFourCC(id), QString::fromLatin1(text));
+    o += 8 + Even(n);
+  }
+}
+
+QString clsAVIInfo::Info_Item(const QString& id) const {
+  for (const auto& [item, text] : Info_Items)
+    if (item == id) return text;
+  return {};
+}
+
+QString clsAVIInfo::VideoCodecName() const {
+  if (VideoCodec.isEmpty()) return {};
+  const QString name = Codec_Long_Name(VideoCodec);
+  return name.isEmpty() ? VideoCodec : name;
+}
+
+QString clsAVIInfo::AudioFormatName() const {
+  return HasAudio ? Audio_Format_Name(AudioCodec) : QString();
+}
+
+QString clsAVIInfo::Audio_Format_Name(uint16_t tag) {
+  switch (tag) {
+    case 0x0001:
+      return QStringLiteral("PCM");
+    case 0x0002:
+      return QStringLiteral("Microsoft ADPCM");
+    case 0x0003:
+      return QStringLiteral("IEEE float");
+    case 0x0006:
+      return QStringLiteral("A-law");
+    case 0x0007:
+      return QStringLiteral("mu-law");
+    case 0x0011:
+      return QStringLiteral("IMA ADPCM");
+    case 0x0050:
+      return QStringLiteral("MPEG audio");
+    case 0x0055:
+      return QStringLiteral("MPEG Layer 3");
+    case 0x00FF:
+      return QStringLiteral("AAC");
+    case 0x2000:
+      return QStringLiteral("AC-3");
+    case 0xFFFE:
+      return QStringLiteral("Extensible");
+    default:
+      return QStringLiteral("Format 0x") +
+             QString::number(tag, 16).rightJustified(4, QLatin1Char('0'));
+  }
 }
 
 void clsAVIInfo::Read_Stream_Format(Byte_Source& src, int64_t data, uint32_t size) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -53,6 +54,17 @@ class clsAVIInfo {
   uint32_t SamplesPerSec = 0;
   uint32_t BytePerSec = 0;
 
+  // The text items of the "INFO" list, in file order: the item's four
+  // characters ("INAM", "ISFT", ...) and its text up to the first zero byte.
+  std::vector<std::pair<QString, QString>> Info_Items;
+  // The text of the first item with that id; "" when there is none.
+  QString Info_Item(const QString& id) const;
+  // The video codec's descriptive name (the code itself when no name is known).
+  QString VideoCodecName() const;
+  // The audio format's name from its format tag; "" without audio.
+  QString AudioFormatName() const;
+  static QString Audio_Format_Name(uint16_t tag);
+
   // The video stream's 40-byte bitmap information header as read; nullptr
   // when none was found.
   const uint8_t* bmi_address() const { return has_bmi_ ? bmi_.data() : nullptr; }
@@ -75,6 +87,7 @@ class clsAVIInfo {
   void Signal(const QString& text);
   bool Parse(Byte_Source& src);
   void Read_Stream_Format(Byte_Source& src, int64_t data, uint32_t size);
+  void Read_Info_List(Byte_Source& src, int64_t data, uint32_t size);
 
   std::array<uint8_t, 40> bmi_{};
   bool has_bmi_ = false;

@@ -99,8 +99,16 @@ void Marathon_Sheet::Check_Marathon_Folder() {
 void Marathon_Sheet::Check_Marathon() {
   Trapped(Where_Form("Check_Marathon", Frm), [&] {
     Marathon_File_Present = File_Exists(Sheet_Path);
-    if (!Marathon_File_Present) MsgBox(QStringLiteral("No Marathon XML file found!"));
+    if (!Marathon_File_Present) Tell_Sheet_Missing();
   });
+}
+
+void Marathon_Sheet::Tell_Sheet_Missing() {
+  ++Missing_Told;
+  MsgBox(
+      QStringLiteral("No Marathon XML file found!\r\n") + Sheet_Path +
+      QStringLiteral("\r\nUse \"Create marathon file\" in the race sheet's \"Form\" menu to make "
+                     "one, or \"Copy recent xml file from front office\"."));
 }
 
 bool Marathon_Sheet::Load_Marathon_file() {

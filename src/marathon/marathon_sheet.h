@@ -73,6 +73,10 @@ class Marathon_Sheet {
   void Form_Load();
   void Check_Marathon_Folder();
   void Check_Marathon();
+  // "No Marathon XML file found!" with the path looked at and how to make
+  // the sheet; Missing_Told counts how often it was said.
+  void Tell_Sheet_Missing();
+  int Missing_Told = 0;
   // False when the sheet file could not be read (reported).
   bool Load_Marathon_file();
   void Load_Form_Data();

@@ -63,6 +63,12 @@ int Decoder_Id_For_Code(const QString& code) {
   return id;
 }
 
+QString Codec_Long_Name(const QString& code) {
+  const AVCodecDescriptor* d =
+      avcodec_descriptor_get(static_cast<AVCodecID>(Decoder_Id_For_Code(code)));
+  return d && d->long_name ? QString::fromUtf8(d->long_name) : QString();
+}
+
 QString Get_Codec_dll(const QString& code) {
   return Trapped(Where_Form("Get_Codec_dll", "Frm_kanot"), QString(),
                  [&] { return codec_drivers().Driver_For(code); });

@@ -29,6 +29,10 @@ bool Is_DV_Code(const QString& code);
 // FFmpeg's decoder for an AVI code (AVCodecID as a number, 0 when none).
 int Decoder_Id_For_Code(const QString& code);
 
+// The codec's descriptive name for an AVI code ("DV (Digital Video)" for
+// "dvsd"); "" when FFmpeg does not know the code.
+QString Codec_Long_Name(const QString& code);
+
 // The decoder registered for the code ("libavcodec:" + its name); "" when
 // none. Failures are reported with "Get_Codec_dll of Form Frm_kanot".
 QString Get_Codec_dll(const QString& code);

@@ -175,6 +175,21 @@ void Kanot_Core::Print_Place_string(const QString& text) {
 void Kanot_Core::Handle_Open_File(const QString& name) {
   Trace_Text(QStringLiteral("Handle_Open_File, filename = ") + name);
   Trapped(Where_Form("item_open_Click", frm_kanot_2), [&] {
+    // The dialog comes first: a Cancel leaves the open heat as it was.
+    QString chosen = name;
+    if (chosen.isEmpty()) {
+      File_Request r;
+      r.kind = File_Request::Kind::Open;
+      r.title = QStringLiteral("Open");
+      const QString last = app().Last_Folder;
+      r.folder = last == QLatin1String("N/A") ? QString() : last;
+      r.filter = QStringLiteral("Quaymark Files (*.kv2)");
+      chosen = dialogs().File(r);
+      if (chosen.isEmpty()) {
+        Set_Focus();
+        return;
+      }
+    }
     Close_File();
     if (zoom.Zoom_On) {
       zoom.Zoom_On = false;
@@ -182,18 +197,7 @@ void Kanot_Core::Handle_Open_File(const QString& name) {
     }
     Clear_Picture();
     session.Clear_All_Results();
-    if (!name.isEmpty()) {
-      Current_File_Name = name;
-    } else {
-      File_Request r;
-      r.kind = File_Request::Kind::Open;
-      r.title = QStringLiteral("Open");
-      const QString last = app().Last_Folder;
-      r.folder = last == QLatin1String("N/A") ? QString() : last;
-      r.filter = QStringLiteral("Quaymark Files (*.kv2)");
-      Current_File_Name = dialogs().File(r);
-    }
-    if (Current_File_Name.isEmpty()) return;
+    Current_File_Name = chosen;
     if (!File_Exists(Current_File_Name)) {
       Current_File_Name.clear();
       MsgBox(QStringLiteral("File does not exist!"));
@@ -539,11 +543,15 @@ void Kanot_Core::Slider_play_KeyDown(int key_code, bool ctrl, bool alt) {
   Trapped(Where_Form("Slider_play_KeyDown", frm_kanot_2), [&] {
     if (key_code < 49 || key_code > 57) return;
     const int d = key_code - 48;
-    if (alt) {
-      player.Show_Field(Go_to_Goal_field(session.arrays, Lane_To_Place(session.arrays, d)));
-      Set_Focus();
-    } else if (ctrl) {
-      player.Show_Field(Go_to_Goal_field(session.arrays, d));
+    if (alt || ctrl) {
+      // Alt is tested first. A lane or place without a finishing time (a
+      // status, or nothing yet) has no field to show: the player stays.
+      const int place = alt ? Lane_To_Place(session.arrays, d) : d;
+      if (place < 1 || place > Result_Slots) return;
+      if (!Is_Real_Time(session.arrays.lane_active_heat_array(place).time)) return;
+      const int16_t field = Go_to_Goal_field(session.arrays, place);
+      if (field < 1) return;
+      player.Show_Field(field);
       Set_Focus();
     } else {
       session.Attach_Time(static_cast<int16_t>(d), 0, false);

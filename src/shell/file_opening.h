@@ -40,6 +40,8 @@ class Kanot_View {
   virtual void Play_Enabled(bool enabled) { (void)enabled; }
   // The results window gets the "Close File" reset.
   virtual void Results_Cleared() {}
+  // The desktop's beep (a refused command).
+  virtual void Beep() {}
 };
 
 // The file labels of the "DV data" and "Time" frames set at open.
@@ -147,6 +149,9 @@ class Kanot_Core : public Race_Player, public Player_Host, public Print_Player {
   void Redraw_Field() override { New_graphics(); }
   void Focus_Slider() override;
   void Print_Place_string(const QString& text) override;
+  void Beep() override {
+    if (view) view->Beep();
+  }
 
   // --- Print_Player ------------------------------------------------------------------
   bool Rotated() const override { return Rotated_View_; }

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -123,7 +124,26 @@ QSize Screen_Size_Twips() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
   const QScreen* s = QGuiApplication::primaryScreen();
   if (!s) return {};
-  return s->size() * Twips_Per_Pixel;
+  // All screens together: a window left on a second screen stays there.
+  const QRect all = s->virtualGeometry();
+  return QSize(all.right() + 1, all.bottom() + 1) * Twips_Per_Pixel;
+}
+
+QPoint Onto_Screen(const QRect& frame, const QList<QRect>& screens) {
+  if (screens.isEmpty()) return frame.topLeft();
+  QRect best = screens.front();
+  int64_t best_area = 0;
+  for (const QRect& s : screens) {
+    const QRect common = s.intersected(frame);
+    const int64_t area = common.isEmpty() ? 0 : int64_t{common.width()} * common.height();
+    if (area > best_area) {
+      best_area = area;
+      best = s;
+    }
+  }
+  const int x = std::max(best.left(), std::min(frame.left(), best.right() + 1 - frame.width()));
+  const int y = std::max(best.top(), std::min(frame.top(), best.bottom() + 1 - frame.height()));
+  return {x, y};
 }
 
 }  // namespace qm

@@ -3,6 +3,9 @@
 // the per-user folder) with the sections Canoe, Settings and windowpos. No
 // value is cached: every use reads the file again.
 
+#include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -49,5 +52,11 @@ inline constexpr int Twips_Per_Pixel = 15;
 using Screen_Size_Hook = std::function<QSize()>;
 Screen_Size_Hook Set_Screen_Size_Hook(Screen_Size_Hook hook);
 QSize Screen_Size_Twips();
+
+// Where a window whose frame is `frame` (pixels) opens so that it lies on a
+// screen: on the screen it covers most (the first one when it covers none),
+// pushed inside that screen's area, its top-left corner kept on it when the
+// window is larger than the screen.
+QPoint Onto_Screen(const QRect& frame, const QList<QRect>& screens);
 
 }  // namespace qm

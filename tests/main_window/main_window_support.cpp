@@ -74,7 +74,7 @@ void Main_Window_Test::SetUp() {
   w = set->main.get();
   results = set->results.get();
   w->Intro_On_Activate = false;
-  w->intro_pause = [](int) {};
+  w->intro_pause = [](int) { return 0; };
   w->ask_printer = [] { return qm::Printer_Query{}; };
   w->popup = [this](QMenu*, const QPoint&) {
     ++popups;

@@ -734,8 +734,13 @@ TEST_F(Main_Window_Test, Intro_Grows_Types_And_Hides_Again) {
   w->intro_pause = [&](int ms) {
     ++pauses;
     longest = std::max(longest, ms);
+    return 0;
   };
   w->Run_Intro();
+  EXPECT_TRUE(w->Picture_intro->isVisible());
+  for (int spin = 0; spin < 1000 && w->Intro_Running(); ++spin)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_FALSE(w->Intro_Running());
   // 30 growth steps, one pause a letter, the final second.
   EXPECT_EQ(pauses, 30 + int(QString("Regatta Timing & Photofinish").size()) + 1);
   EXPECT_EQ(longest, 1000);

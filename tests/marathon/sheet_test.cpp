@@ -122,9 +122,12 @@ TEST_F(Sheet, A_Read_Only_Sheet_Loads_Without_Writing_And_Refuses_Edits) {
 
 TEST_F(Sheet, Without_A_Sheet_File_Edits_Complain_And_Write_Nothing) {
   sheet->Form_Load();
-  EXPECT_EQ(dialogs.Texts(),
-            QStringList({"Folder " + data_folder + " Not found, folder was created",
-                         "No Marathon XML file found!"}));
+  const QStringList said = dialogs.Texts();
+  ASSERT_EQ(said.size(), 2) << said.join("|").toStdString();
+  EXPECT_EQ(said[0], "Folder " + data_folder + " Not found, folder was created");
+  EXPECT_TRUE(
+      said[1].startsWith("No Marathon XML file found!\r\n" + data_folder + "/marathon.xml\r\n"))
+      << said[1].toStdString();
   EXPECT_TRUE(qm::Folder_Exists(data_folder));
   EXPECT_FALSE(sheet->Marathon_File_Present);
   dialogs.Clear();

@@ -72,7 +72,7 @@ class Marathon_Windows_Test : public Test {
     set = std::make_unique<qm::ui::Window_Set>();
     w = set->main.get();
     w->Intro_On_Activate = false;
-    w->intro_pause = [](int) {};
+    w->intro_pause = [](int) { return 0; };
     w->ask_printer = [] { return qm::Printer_Query{}; };
     ASSERT_TRUE(w->Form_Load(nullptr));
     w->show();
@@ -140,9 +140,14 @@ class Marathon_Windows_Test : public Test {
 
 TEST_F(Marathon_Windows_Test, Marathon_Without_A_Sheet_Stays_Off_With_The_Sheet_Shown) {
   w->item_marathon->trigger();
-  EXPECT_EQ(dialogs.Texts(),
-            QStringList({"Folder " + qm::app().Data_Folder + " Not found, folder was created",
-                         "No Marathon XML file found!", "No Marathon XML file found!"}));
+  // Said once, with the place looked at and what to do about it.
+  const QStringList said = dialogs.Texts();
+  ASSERT_EQ(said.size(), 2) << said.join("|").toStdString();
+  EXPECT_EQ(said[0], "Folder " + qm::app().Data_Folder + " Not found, folder was created");
+  EXPECT_TRUE(said[1].startsWith("No Marathon XML file found!\r\n" + qm::app().Data_Folder +
+                                 "/marathon.xml\r\n"))
+      << said[1].toStdString();
+  EXPECT_TRUE(said[1].contains("\"Create marathon file\"")) << said[1].toStdString();
   EXPECT_FALSE(w->item_marathon->isChecked());
   EXPECT_FALSE(w->core.Marathon_checked);
   EXPECT_TRUE(Sheet().isVisible());

@@ -42,7 +42,7 @@ Form_Marathon_flexgrid::Form_Marathon_flexgrid(Marathon_Result_Entry& entry, QWi
   item_hide = form->addAction(QStringLiteral("Hide"));
   connect(item_hide, &QAction::triggered, this, [this] { hide(); });
   resize(480, 420);
-  Restore_Form_Pos(*this, Window_Name());
+  Restore_Form_Pos(*this, Window_Name(), 2);
   Window_Loaded(this);
 }
 

@@ -2,7 +2,10 @@
 
 #include "marathon/marathon_sheet.h"
 #include "marathon/ui/marathon_window_pos.h"
+#include "platform/failure.h"
+#include "shell/app_globals.h"
 #include "shell/settings.h"
+#include "shell/startup.h"
 #include "shell/trace.h"
 
 #include <QApplication>
@@ -162,8 +165,25 @@ void Form_Quaymark_marathon::Build_Menus() {
   item_rename->setVisible(false);
   item_copy_xml = menu_form->addAction(QStringLiteral("Copy recent xml file from front office"));
   connect(item_copy_xml, &QAction::triggered, this, [this] { sheet_.Copy_XML_file(); });
+  item_results_grid = menu_form->addAction(QStringLiteral("Results grid"));
+  connect(item_results_grid, &QAction::triggered, this, [this] {
+    if (show_results_grid) show_results_grid();
+  });
   // Hidden, and nothing shows it.
   menu_debug = menuBar()->addMenu(QStringLiteral("Debug"));
+  item_dump_xml = menu_debug->addAction(QStringLiteral("Dump XML"));
+  connect(item_dump_xml, &QAction::triggered, this, [this] {
+    Trapped(Where_Form("item_dump_xml_Click", "Form_Quaymark_marathon"), [&] {
+      sheet_.Marathon_Document.Save_File(app().User_Folder + QStringLiteral("/marathon.xml"));
+    });
+  });
+  item_end = menu_debug->addAction(QStringLiteral("End"));
+  connect(item_end, &QAction::triggered, this, [this] {
+    Trapped(Where_Form("item_end_Click", "Form_Quaymark_marathon"), [&] {
+      Unload();
+      End_Program(0);
+    });
+  });
 }
 
 void Form_Quaymark_marathon::Refresh() {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QGroupBox;
@@ -57,6 +58,11 @@ class Form_Quaymark_marathon : public QMainWindow, public Loaded_Window {
   QAction* item_create = nullptr;
   QAction* item_rename = nullptr;
   QAction* item_copy_xml = nullptr;
+  // "Results grid": the entered results, to review or delete a wrong entry.
+  QAction* item_results_grid = nullptr;
+  std::function<void()> show_results_grid;
+  QAction* item_dump_xml = nullptr;
+  QAction* item_end = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

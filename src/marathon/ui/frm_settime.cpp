@@ -147,7 +147,7 @@ Frm_Quaymark_Marathon_settime::Frm_Quaymark_Marathon_settime(Marathon_Result_Ent
 
   entry_.on_change = [this] { Refresh(); };
   entry_.show_duplicate = [this] { Show_Duplicate(); };
-  Restore_Form_Pos(*this, Window_Name());
+  Restore_Form_Pos(*this, Window_Name(), 1);
   entry_.Form_Load();
   Refresh();
   setFixedSize(sizeHint().expandedTo(QSize(360, 0)));

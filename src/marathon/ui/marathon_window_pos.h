@@ -4,14 +4,17 @@
 
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "shell/ui/window_place.h"
 
 #include <QWidget>
 
 namespace qm::ui {
 
-inline void Restore_Form_Pos(QWidget& w, const QString& form_name) {
-  if (const auto pos = Get_Form_Pos(form_name))
-    w.move(pos->left / Twips_Per_Pixel, pos->top / Twips_Per_Pixel);
+// The first time (nothing stored) beside the main window, `step` cascade
+// steps down, so that no two marathon windows open on the same spot.
+inline void Restore_Form_Pos(QWidget& w, const QString& form_name, int step = 0) {
+  const QWidget* main = w.parentWidget() ? w.parentWidget()->window() : nullptr;
+  Place_Window(w, form_name, Beside(main, step));
 }
 
 // The window's unload: position stored, hidden, off the loaded list.

@@ -40,7 +40,16 @@ Marathon_Windows::~Marathon_Windows() {
 }
 
 Form_Quaymark_marathon& Marathon_Windows::Sheet_Window() {
-  if (!sheet_window_) sheet_window_ = new Form_Quaymark_marathon(sheet, &main_);
+  if (!sheet_window_) {
+    sheet_window_ = new Form_Quaymark_marathon(sheet, &main_);
+    sheet_window_->show_results_grid = [this] {
+      Trapped(Where_Form("item_results_grid_Click", "Form_Quaymark_marathon"), [&] {
+        Form_Marathon_flexgrid& g = Grid_Window();
+        g.show();
+        g.raise();
+      });
+    };
+  }
   return *sheet_window_;
 }
 
@@ -75,12 +84,14 @@ void Marathon_Windows::item_Marathon_Click() {
     Kanot_Core& core = main_.core;
     core.Marathon_checked = !core.Marathon_checked;
     main_.State_Changed();
+    // A sheet window loading now says it once already.
+    const int told = sheet.Missing_Told;
     Form_Quaymark_marathon& sheet_window = Sheet_Window();
     sheet_window.show();
     if (core.Marathon_checked) {
       sheet.Check_Marathon_Folder();
       if (!File_Exists(sheet.Sheet_Path)) {
-        MsgBox(QStringLiteral("No Marathon XML file found!"));
+        if (sheet.Missing_Told == told) sheet.Tell_Sheet_Missing();
         core.Marathon_checked = false;
         main_.State_Changed();
         return;

@@ -4,6 +4,7 @@
 #include "race_timing/lane_result.h"
 #include "race_timing/race_session.h"
 #include "shell/settings.h"
+#include "shell/ui/window_place.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,8 +43,7 @@ Frm_export::Frm_export(Race_Player& player, QString capture_file_name, QWidget* 
   form->addRow(QStringLiteral("Outpoint"), Text_outpoint);
   form->addRow(Cmd_export);
   connect(Cmd_export, &QPushButton::clicked, this, [this] { Cmd_export_Click(); });
-  if (const auto pos = Get_Form_Pos(Window_Name()))
-    move(pos->left / Twips_Per_Pixel, pos->top / Twips_Per_Pixel);
+  Place_Window(*this, Window_Name(), Beside(parent ? parent->window() : nullptr));
   Window_Loaded(this);
 }
 

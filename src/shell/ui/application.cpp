@@ -10,6 +10,7 @@
 #include "shell/ui/error_form.h"
 #include "shell/ui/key_state.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/window_place.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -36,6 +37,21 @@ Window_Set::~Window_Set() {
   main.reset();
 }
 
+bool Start_Windows(Window_Set& windows, Instance_Lock* instance, const QString& command) {
+  Frm_kanot_2* main = windows.main.get();
+  if (!main->Form_Load(instance)) return false;
+  main->show();
+  Place_Window(*windows.results, QStringLiteral("Frm_results"), Beside(main));
+  windows.results->show();
+  Trace_Text(QStringLiteral("Command_dollar = ") + command);
+  // The file is open before the first paint: the window shows its field at
+  // once, and the intro runs over it afterwards.
+  if (!command.isEmpty())
+    Start_Association(command, [&](const QString& path) { main->core.Handle_Open_File(path); });
+  Trace_Text(QStringLiteral("*Frm_kanot, Frm_load end"));
+  return true;
+}
+
 int Run_Application(QApplication& qapp) {
   // The dialogs come first: initialisation already has messages to show.
   Qt_Dialogs qt_dialogs(Product_Name_Text());
@@ -54,18 +70,8 @@ int Run_Application(QApplication& qapp) {
   {
     Instance_Lock instance;
     Window_Set windows;
-    Frm_kanot_2* main = windows.main.get();
-    if (main->Form_Load(&instance)) {
-      main->show();
-      windows.results->Place_Beside_Main();
-      windows.results->show();
-      const QString command = Command_Line(qapp.arguments().mid(1));
-      Trace_Text(QStringLiteral("Command_dollar = ") + command);
-      if (!command.isEmpty())
-        Start_Association(command, [&](const QString& path) { main->core.Handle_Open_File(path); });
-      Trace_Text(QStringLiteral("*Frm_kanot, Frm_load end"));
+    if (Start_Windows(windows, &instance, Command_Line(qapp.arguments().mid(1))))
       status = qapp.exec();
-    }
   }
   Set_Error_Report_View(nullptr);
   delete error_form.data();

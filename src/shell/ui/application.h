@@ -2,9 +2,15 @@
 // Start-up with windows: the Qt dialogs, the error window, the main window
 // with the results window beside it, the command line's file, the event loop.
 
+#include <QString>
+
 #include <memory>
 
 class QApplication;
+
+namespace qm {
+class Instance_Lock;
+}
 
 namespace qm::ui {
 
@@ -22,6 +28,11 @@ struct Window_Set {
   std::unique_ptr<Frm_results> results;
   std::unique_ptr<Results_Output_Frames> output;
 };
+
+// The windows' start-up as the program runs it: the main window's load, both
+// windows placed and shown, the file named on the command line opened. False
+// when the program ends before its windows show.
+bool Start_Windows(Window_Set& windows, Instance_Lock* instance, const QString& command);
 
 int Run_Application(QApplication& app);
 

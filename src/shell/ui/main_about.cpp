@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QVBoxLayout>
 
 namespace qm::ui {
 
@@ -28,6 +30,54 @@ void Frm_kanot_2::item_about_Click() {
   }
   about->preview = output ? output->Preview() : nullptr;
   about->Open(Local_IP_Address(host_lookup));
+}
+
+namespace {
+// Key or mouse action, then what it does; the picture keys go to the slider.
+const std::pair<const char*, const char*> Keys_Table[] = {
+    {"1 ... 9 (digit row or keypad)", "Time the lane of that number at the shown field"},
+    {"F + left click on a lane marker", "Time that lane at the shown field"},
+    {"Left click on a timed lane marker", "Show the lane's finishing field and its place"},
+    {"Right click on a lane marker",
+     "Result menu: Set time, Disqualified, Did not finish, Did "
+     "not start, Set time + 1/100, Clear this lane"},
+    {"Ctrl + digit d", "Show the finishing field of place d"},
+    {"Alt + digit d", "Show the finishing field of lane d"},
+    {"Left / Right arrow (Down / Up)", "One field back / forward"},
+    {"Ctrl + arrow", "Four fields back / forward (from the next press)"},
+    {"Page Up / Page Down, Home / End", "Five fields forward / back; first / last field"},
+    {"Enter (or any key held) while playing", "Stops the play"},
+    {"Ctrl+Z", "Zoom on or off; a click or drag on the picture moves the zoom centre"},
+    {"Ctrl+P, \"Play\"", "Play the heat from the start"},
+    {"Click on \"Delta time\"", "Delta time counts from the shown field"},
+    {"Ctrl+K", "Type the start correction"},
+    {"Ctrl+O / Ctrl+F4", "Open a heat / close it"},
+    {"Ctrl+A", "About"},
+    {"Ctrl+X", "Exit"},
+    {"Drag a lane marker (lanes unlocked)", "Move the marker"},
+};
+}  // namespace
+
+void Frm_kanot_2::item_keys_Click() {
+  if (!keys_window) {
+    keys_window = new QWidget(this, Qt::Window);
+    keys_window->setObjectName(QStringLiteral("Frm_keys"));
+    keys_window->setWindowTitle(QStringLiteral("Quaymark keys"));
+    QString html = QStringLiteral("<table cellspacing=\"2\" cellpadding=\"3\">");
+    for (const auto& [key, what] : Keys_Table)
+      html += QStringLiteral("<tr><td><b>") + QString::fromUtf8(key).toHtmlEscaped() +
+              QStringLiteral("</b></td><td>") + QString::fromUtf8(what).toHtmlEscaped() +
+              QStringLiteral("</td></tr>");
+    html += QStringLiteral("</table>");
+    auto* text = new QLabel(html, keys_window);
+    text->setObjectName(QStringLiteral("Lbl_keys"));
+    text->setTextFormat(Qt::RichText);
+    text->setAccessibleName(QStringLiteral("Keys"));
+    auto* layout = new QVBoxLayout(keys_window);
+    layout->addWidget(text);
+  }
+  keys_window->show();
+  keys_window->raise();
 }
 
 void Frm_kanot_2::item_disk_performance_Click() {

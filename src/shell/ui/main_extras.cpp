@@ -12,7 +12,9 @@
 #include "shell/trace.h"
 #include "shell/ui/key_state.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/window_place.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCheckBox>
 #include <QDBusConnection>
@@ -25,6 +27,9 @@
 #include <QPainterPath>
 #include <QPrinterInfo>
 #include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace qm::ui {
 
@@ -106,52 +111,87 @@ void Keep_Awake() {
 
 void Frm_kanot_2::Run_Intro() {
   Trapped(Where_Form("Run_Intro", Frm_kanot_2_name), [&] {
-    const QPoint centre(width() / 2, height() / 2);
-    QPixmap intro = Intro_Picture();
+    if (intro_running_) return;
+    intro_ = Intro_Picture();
     {
-      QPainter p(&intro);
+      QPainter p(&intro_);
       QFont f(QStringLiteral("Arial"));
       f.setPixelSize(128);
       p.setFont(f);
       p.setPen(QColor(0, 0, 255));
-      p.drawText(QPoint(intro.width() / 20, intro.height() / 20 + QFontMetrics(f).ascent()),
+      p.drawText(QPoint(intro_.width() / 20, intro_.height() / 20 + QFontMetrics(f).ascent()),
                  QStringLiteral("Quaymark"));
     }
-    Picture_intro_2->setPixmap(intro);
-    Picture_intro_2->resize(intro.size());
-    Trapped(Where_Form("Run_Intro_Loop", Frm_kanot_2_name), [&] {
-      for (int i = 1; i <= 30; ++i) {
-        Picture_intro->hide();
-        const QSize s(intro.width() * i / 35, intro.height() * i / 35);
-        Picture_intro->setGeometry(
-            QRect(QPoint(centre.x() - s.width() / 2, centre.y() - s.height() / 2), s));
-        Picture_intro->setPixmap(intro.scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        Picture_intro->show();
-        Picture_intro->raise();
-        Picture_intro->repaint();
-        intro_pause(60);
-      }
-    });
-    QPixmap shown = Picture_intro->pixmap().copy();
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(36);
-    const QFontMetrics fm(f);
-    const QString text = QStringLiteral("Regatta Timing & Photofinish");
-    const int y = intro.height() * 60 / 100;
-    const int x0 = intro.width() * 5 / 100;
-    for (int k = 1; k <= text.size(); ++k) {
+    Picture_intro_2->setPixmap(intro_);
+    Picture_intro_2->resize(intro_.size());
+    intro_step_ = 0;
+    intro_running_ = true;
+    // Steps run from the event loop: the window stays drawn and usable, and
+    // a click or any key ends the intro.
+    qApp->installEventFilter(this);
+    Intro_Step();
+  });
+}
+
+void Frm_kanot_2::Intro_Next(int ms) {
+  const int wait = intro_pause ? intro_pause(ms) : ms;
+  if (!intro_timer_) {
+    intro_timer_ = new QTimer(this);
+    intro_timer_->setSingleShot(true);
+    connect(intro_timer_, &QTimer::timeout, this, [this] { Intro_Step(); });
+  }
+  intro_timer_->start(std::max(0, wait));
+}
+
+void Frm_kanot_2::Intro_Step() {
+  Trapped(Where_Form("Run_Intro_Loop", Frm_kanot_2_name), [&] {
+    if (!intro_running_) return;
+    constexpr int Grow_Steps = 30;
+    static const QString text = QStringLiteral("Regatta Timing & Photofinish");
+    const int step = ++intro_step_;
+    if (step <= Grow_Steps) {
+      const QPoint centre(width() / 2, height() / 2);
+      const QSize s(intro_.width() * step / 35, intro_.height() * step / 35);
+      Picture_intro->setGeometry(
+          QRect(QPoint(centre.x() - s.width() / 2, centre.y() - s.height() / 2), s));
+      Picture_intro->setPixmap(intro_.scaled(s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      Picture_intro->show();
+      Picture_intro->raise();
+      Intro_Next(60);
+      return;
+    }
+    const int letter = step - Grow_Steps;
+    if (letter <= text.size()) {
+      QPixmap shown = Picture_intro->pixmap().copy();
+      QFont f(QStringLiteral("Arial"));
+      f.setPixelSize(36);
+      const QFontMetrics fm(f);
       QPainter p(&shown);
       p.setFont(f);
       p.setPen(QColor(0, 0, 255));
-      p.drawText(QPoint(x0 + fm.horizontalAdvance(text.left(k - 1)), y), text.mid(k - 1, 1));
+      p.drawText(QPoint(intro_.width() * 5 / 100 + fm.horizontalAdvance(text.left(letter - 1)),
+                        intro_.height() * 60 / 100),
+                 text.mid(letter - 1, 1));
       p.end();
       Picture_intro->setPixmap(shown);
-      Picture_intro->repaint();
-      intro_pause(60);
+      Intro_Next(60);
+      return;
     }
-    intro_pause(1000);
-    Picture_intro->hide();
+    if (letter == text.size() + 1) {
+      Intro_Next(1000);
+      return;
+    }
+    End_Intro();
   });
+}
+
+void Frm_kanot_2::End_Intro() {
+  if (!intro_running_) return;
+  intro_running_ = false;
+  if (intro_timer_) intro_timer_->stop();
+  qApp->removeEventFilter(this);
+  Picture_intro->hide();
+  Set_Focus();
 }
 
 void Frm_kanot_2::Show_Logo() {
@@ -195,8 +235,8 @@ bool Frm_kanot_2::Form_Load(Instance_Lock* instance) {
     app().Extra_Data_Offset = 12000;
     KVS_Error_Initialize();
     if (!Check_Ini_File()) return false;
-    move(0, 0);
-    Eval_Codecs();
+    // Without a DV codec no heat can be shown: the program ends here.
+    if (!Eval_Codecs()) return false;
     Trace_Text(QStringLiteral("*after Eval_Codecs"));
     memory_status().Read();
     if (instance && !Check_Single_Instance(*instance)) return false;
@@ -212,6 +252,8 @@ bool Frm_kanot_2::Form_Load(Instance_Lock* instance) {
     menu_debug->menuAction()->setVisible(false);
     Trace_Text(QStringLiteral("*Calling Arrange_Frames"));
     Arrange_layout();
+    // Where the operator left it, once its size is known.
+    Place_Window(*this, QStringLiteral("Frm_kanot_2"), Screen_Origin());
     menu_specials->menuAction()->setVisible(false);
     Slider_play->setToolTipDuration(0);
     print_setup().Print_footer = Make_Print_footer();

@@ -49,10 +49,10 @@ void Frm_kanot_2::Picture_Release(QMouseEvent*) {
 bool Frm_kanot_2::Slider_Key(QKeyEvent* e) {
   return Trapped(Where_Form("Slider_play_KeyDown", frm_kanot_2), false, [&] {
     const int key = e->key();
-    const bool keypad = e->modifiers() & Qt::KeypadModifier;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool alt = e->modifiers() & Qt::AltModifier;
-    if (key >= Qt::Key_1 && key <= Qt::Key_9 && !keypad) {
+    // The keypad's digits time lanes like the digit row.
+    if (key >= Qt::Key_1 && key <= Qt::Key_9) {
       core.Slider_play_KeyDown(49 + (key - Qt::Key_1), ctrl, alt);
       return true;
     }
@@ -90,6 +90,13 @@ bool Frm_kanot_2::Slider_Key(QKeyEvent* e) {
 
 bool Frm_kanot_2::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
+  // While the intro runs (filtering the whole application), a click or any
+  // key ends it and does nothing else.
+  if (intro_running_ && (t == QEvent::KeyPress || t == QEvent::MouseButtonPress)) {
+    End_Intro();
+    return true;
+  }
+  if (watched == qApp) return false;
   if (watched == Slider_play) {
     if (t == QEvent::KeyPress) return Slider_Key(static_cast<QKeyEvent*>(event));
     if (t == QEvent::Wheel) return true;  // the wheel does not move the player
@@ -100,9 +107,6 @@ bool Frm_kanot_2::eventFilter(QObject* watched, QEvent* event) {
     if (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier ||
         Key_State::Instance().Ctrl_Held())
       Misbehave_Trapped();
-    return true;
-  } else if (watched == Picture_intro && t == QEvent::MouseButtonPress) {
-    Picture_intro->hide();
     return true;
   } else if ((watched == frm_DV_AUX || watched == Frm_options || watched == centralWidget()) &&
              t == QEvent::Enter) {

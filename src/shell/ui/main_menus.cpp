@@ -89,6 +89,7 @@ void Frm_kanot_2::Build_Menus() {
   // "Help": opened with Ctrl held, it brings "Specials" out.
   menu_help = bar->addMenu(QStringLiteral("Help"));
   connect(menu_help, &QMenu::aboutToShow, this, [this] { Help_Menu_Opened(); });
+  item_keys = item(menu_help, QStringLiteral("Keys"), [this] { item_keys_Click(); });
   item_about = item(
       menu_help, QStringLiteral("About"), [this] { item_about_Click(); },
       QKeySequence(Qt::CTRL | Qt::Key_A));
@@ -135,9 +136,14 @@ void Frm_kanot_2::Build_Menus() {
        toggle(&Race_Session::Toggle_Showgoalline));
   item(menu_specials, QStringLiteral("Toggle rotated"), [this] {
     Trapped(Where_Form("item_toggle_rotated_Click", frm_kanot_2), [&] {
-      // The header is rewritten; the view follows at the next open.
-      if (core.File_Is_Open()) core.file.rotated(!core.file.rotated());
+      if (!core.File_Is_Open()) return;
+      core.file.rotated(!core.file.rotated());
+      // The picture follows the new layout at once, zoom included: a view
+      // left in the old layout draws nothing but black.
+      core.Set_Rotated_View(core.file.rotated());
+      core.player.Slider_play_Scroll();
     });
+    State_Changed();
     Set_Focus();
   });
   item(menu_specials, QStringLiteral("Toggle Flip Lanemarks"),

@@ -2,6 +2,7 @@
 #include "shell/ui/main_window.h"
 
 #include "marathon/ui/marathon_windows.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "race_timing/mill_time.h"
@@ -21,9 +22,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
-#include <QThread>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+
+#include <cstdio>
 
 namespace qm::ui {
 
@@ -66,6 +68,8 @@ Picture_Box::Picture_Box(Frm_kanot_2& owner, QWidget* parent) : QWidget(parent),
 void Picture_Box::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, owner_.core.picture.Image());
+  p.end();
+  owner_.Picture_Painted();
 }
 void Picture_Box::mousePressEvent(QMouseEvent* e) {
   owner_.Picture_Press(e);
@@ -88,11 +92,9 @@ Frm_kanot_2::Frm_kanot_2(QWidget* parent) : QMainWindow(parent) {
   pal.setColor(QPalette::WindowText, Qt::black);
   setPalette(pal);
   resize(13410 / Twips_Per_Pixel, 9765 / Twips_Per_Pixel);
-  intro_pause = [](int ms) {
-    // Waits on the clock in steps of 10 ms; no events run meanwhile.
-    for (int waited = 0; waited < ms; waited += 10) QThread::msleep(10);
-  };
+  intro_pause = [](int ms) { return ms; };
   popup = [](QMenu* menu, const QPoint& at) { menu->exec(at); };
+  beep = [] { QApplication::beep(); };
   core.view = this;
   core.picture.on_refresh = [this] { P_Large_refresh(); };
   Build_Controls();
@@ -400,6 +402,10 @@ void Frm_kanot_2::Play_Enabled(bool enabled) {
   Cmd_play->setEnabled(enabled);
 }
 
+void Frm_kanot_2::Beep() {
+  if (beep) beep();
+}
+
 void Frm_kanot_2::Results_Cleared() {
   if (results_window) results_window->update();
 }
@@ -414,13 +420,38 @@ void Frm_kanot_2::showEvent(QShowEvent* event) {
 void Frm_kanot_2::Form_Activate() {
   Trapped(Where_Form("Form_Activate", frm_kanot_2), [&] {
     if (unloading_) return;
+    // Held keys count from here: a press whose release went elsewhere (the
+    // Enter that answered a start-up question) would stop every play.
+    Key_State::Instance().Clear();
     activated = true;
     SliderPlay_Focus();
     if (!intro_shown && Intro_On_Activate) {
       intro_shown = true;
-      Run_Intro();
+      // The window and its picture are drawn first; the intro runs over them.
+      if (painted_)
+        QTimer::singleShot(0, this, [this] { Run_Intro(); });
+      else
+        intro_after_paint_ = true;
     }
   });
+}
+
+void Frm_kanot_2::Picture_Painted() {
+  painted_ = true;
+  if (!field_painted_ && core.File_Is_Open()) {
+    field_painted_ = true;
+    const int64_t ms = Ms_Since_Process_Start();
+    Trace_Text(QStringLiteral("*first field painted, ms since process start = ") +
+               QString::number(ms));
+    // The start-up figure, for whoever measures it.
+    if (qEnvironmentVariableIsSet("QM_STARTUP_TIME"))
+      std::fprintf(stderr, "quaymark: first field painted %lld ms after process start\n",
+                   static_cast<long long>(ms));
+  }
+  if (intro_after_paint_) {
+    intro_after_paint_ = false;
+    QTimer::singleShot(0, this, [this] { Run_Intro(); });
+  }
 }
 
 void Frm_kanot_2::changeEvent(QEvent* event) {
@@ -442,8 +473,14 @@ void Frm_kanot_2::changeEvent(QEvent* event) {
 void Frm_kanot_2::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   Trapped(Where_Form("form_resize", Frm_kanot_2_name), [&] {
-    if (results_window && !isMinimized() && !core.Marathon_checked && results_window->isVisible())
-      results_window->move(x() + frameGeometry().width(), results_window->y());
+    if (!results_window || isMinimized() || core.Marathon_checked || !results_window->isVisible())
+      return;
+    // The results window follows the right edge only while it stands at it:
+    // one the operator put elsewhere stays there.
+    const int grown = event->size().width() - event->oldSize().width();
+    const int old_right = x() + frameGeometry().width() - grown;
+    if (event->oldSize().isValid() && results_window->x() != old_right) return;
+    results_window->move(x() + frameGeometry().width(), results_window->y());
   });
 }
 

@@ -10,6 +10,7 @@
 #include "shell/startup.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 
 #include <functional>
 
@@ -88,6 +89,12 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   void Show_Logo();
   // "About" (Ctrl+A): frmAbout, made at the first use.
   void item_about_Click();
+  // "Help" -> "Keys": every key and mouse command of this window, in one list.
+  void item_keys_Click();
+  QWidget* keys_window = nullptr;
+  // The desktop's beep (tests count them).
+  std::function<void()> beep;
+  void Beep() override;
   // Specials "Disk performance" and "printer test".
   void item_disk_performance_Click();
   void item_printer_test_Click();
@@ -109,8 +116,12 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   Marathon_Windows& Marathon();
   // The default printer as start-up asks it (tests answer "none").
   std::function<Printer_Query()> ask_printer;
-  // The intro's pauses (tests put a no-op in place).
-  std::function<void(int ms)> intro_pause;
+  // The intro's pauses: the specified pause in, the one to wait out (tests
+  // shorten them). The steps run from the event loop, input never waits.
+  std::function<int(int ms)> intro_pause;
+  bool Intro_Running() const { return intro_running_; }
+  // The picture has been painted on the screen (the intro waits for it).
+  void Picture_Painted();
   bool activated = false;
   bool intro_shown = false;
   bool Intro_On_Activate = true;
@@ -178,6 +189,7 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   QAction* item_give_event_name = nullptr;
   QAction* item_select_logo = nullptr;
   QAction* item_about = nullptr;
+  QAction* item_keys = nullptr;
   QAction* item_toggle_lanes_locked = nullptr;
   // The pop-up's items: "Set time", "Disqualified", "Did not finish",
   // "Did not start", "Set time + 1/100", "Clear this lane".
@@ -211,6 +223,16 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   void Option_Clicked();
   void Timer_keyb();
   void Show_Correction();
+  void Intro_Next(int ms);
+  void Intro_Step();
+  void End_Intro();
+  QPixmap intro_;
+  QTimer* intro_timer_ = nullptr;
+  int intro_step_ = 0;
+  bool intro_running_ = false;
+  bool intro_after_paint_ = false;
+  bool painted_ = false;
+  bool field_painted_ = false;
   bool unloading_ = false;
   size_t correction_listener_ = 0;  // our entry in the session's on_changed
   bool syncing_ = false;
