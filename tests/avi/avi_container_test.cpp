@@ -171,9 +171,9 @@ TEST_F(Container_Test, ChunkWalkStepsOverEveryOtherChunkUnroundedAndTheLaterKvxm
   qmfix::AVI_Recipe recipe;
   recipe.frames = Tiny_Frames(2);
   recipe.before_movi = {{"JUNK", Bytes(200, 0)},
-                      {"VXHD", Bytes(64, 1)},
-                      {"VXA1", Bytes(10, 2)},
-                      {"VXA5", Bytes(12, 3)}};
+                        {"VXHD", Bytes(64, 1)},
+                        {"VXA1", Bytes(10, 2)},
+                        {"VXA5", Bytes(12, 3)}};
   recipe.kvxm = {{"first text", 300}, {QByteArray("second\0tail", 11), 400}};
   // After the index: a chunk of odd size without its pad byte, then a third
   // KVXM; found only when sizes are not rounded up.

@@ -181,6 +181,39 @@ TEST_F(Info_Test, FillerChunksAreCountedAndSteppedOver) {
   EXPECT_EQ(info.IndexOffset, uint32_t(w.idx1));
 }
 
+TEST_F(Info_Test, InfoListItemsAndTheCodecAndAudioNames) {
+  // A LIST "INFO" as capture programs write it: odd texts padded to even.
+  Bytes info = {'I', 'N', 'F', 'O'};
+  auto item = [&](const char* id, const QByteArray& text) {
+    const QByteArray z = text + '\0';
+    for (int k = 0; k < 4; ++k) info.push_back(uint8_t(id[k]));
+    for (int k = 0; k < 4; ++k) info.push_back(uint8_t((z.size() >> (8 * k)) & 0xFF));
+    for (char c : z) info.push_back(uint8_t(c));
+    if (z.size() % 2) info.push_back(0);
+  };
+  item("INAM", "Heat 7");
+  item("ISFT", "VexaCap 2.1");
+  qmfix::AVI_Recipe recipe;
+  recipe.frames = Tiny_Frames(2);
+  recipe.before_movi = {{"LIST", info}};
+  const qmfix::AVI_Written w = qmfix::Write_AVI(recipe);
+  qm::Memory_Source src(w.bytes);
+  qm::clsAVIInfo avi;
+  ASSERT_TRUE(avi.ReadFile(src));
+  ASSERT_EQ(avi.Info_Items.size(), 2u);
+  EXPECT_EQ(avi.Info_Items[0], (std::pair<QString, QString>("INAM", "Heat 7")));
+  EXPECT_EQ(avi.Info_Item("ISFT"), "VexaCap 2.1");
+  EXPECT_EQ(avi.Info_Item("ICMT"), "");
+  // The list is stepped over whole: the movie list is still found.
+  EXPECT_EQ(avi.MovieOffset, uint32_t(w.movi));
+  EXPECT_EQ(avi.VideoCodec, "dvsd");
+  EXPECT_EQ(avi.VideoCodecName(), "DV (Digital Video)");
+  ASSERT_TRUE(avi.HasAudio);
+  EXPECT_EQ(avi.AudioFormatName(), "PCM");
+  EXPECT_EQ(qm::clsAVIInfo::Audio_Format_Name(0x55), "MPEG Layer 3");
+  EXPECT_EQ(qm::clsAVIInfo::Audio_Format_Name(0x1234), "Format 0x1234");
+}
+
 TEST_F(Info_Test, NotAUsableAviFileLeavesEveryValueAtZero) {
   qmfix::AVI_Recipe recipe;
   recipe.frames = Tiny_Frames(2);

@@ -1,6 +1,9 @@
 // The DV codec choice and the decoder lookup for AVI codes.
 
 #include "platform/codec_registry.h"
+#include "capture_file/avi_handler.h"
+#include "capture_file/avi_info.h"
+#include "fixtures/kv_fixtures.h"
 #include "support/test_env.h"
 
 #include <QSet>
@@ -69,6 +72,23 @@ TEST_F(Codec_Test, WithoutADvCodecTheProgramIsToldToEnd) {
   // Ensure_DV_Codec asks again (and is refused again).
   EXPECT_EQ(qm::Ensure_DV_Codec(), QString());
   EXPECT_EQ(dialogs.records().size(), 2u);
+  Expect_No_Reports();
+}
+
+TEST_F(Codec_Test, TheChosenCodeIsThePictureFormatOfDvFiles) {
+  // Only "dvsd" installed: KV2 and raw DV files are handed on as "dvsd".
+  Listed_Drivers list({QStringLiteral("dvsd")});
+  qm::Set_Codec_Drivers(&list);
+  ASSERT_TRUE(qm::Eval_Codecs());
+  const qmtest::KV2_Written kv = qmtest::Make_KV2(Tmp("heat.kv2"));
+  ASSERT_TRUE(kv.ok);
+  qmtest::Make_Raw_DV(Tmp("take.dv"), 2, false);
+  for (const QString& path : {kv.path, Tmp("take.dv")}) {
+    qm::cls_AVI_handler file;
+    ASSERT_TRUE(file.Open_File(path)) << path.toStdString();
+    EXPECT_EQ(file.m_Source_format().biCompression, qm::FourCCToLong("dvsd")) << path.toStdString();
+    file.Close_File();
+  }
   Expect_No_Reports();
 }
 
