@@ -205,6 +205,8 @@ void Frm_results::Build_Rows(QVBoxLayout* column) {
     grid->addWidget(Lbl_result_time[r], r, 2);
     grid->addWidget(Lbl_result_delta_time[r], r, 3);
   }
+  // The rows keep their columns under the header however wide the window is.
+  grid->setColumnStretch(4, 1);
   column->addLayout(grid);
 }
 
