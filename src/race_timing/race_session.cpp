@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "race_timing/mill_time.h"
+#include "shell/app_globals.h"
 #include "shell/settings.h"
 #include "shell/trace.h"
 
@@ -435,8 +436,9 @@ void Race_Session::Set_event_name() {
 // --- Results window ----------------------------------------------------------
 
 void Race_Session::Set_Captions() {
-  Trapped(Where_Form("Set_Captions", Frm_results),
-          [&] { rows.Lbl_event_name = File_open() ? m_file->Event_name() : QString(); });
+  Trapped(Where_Form("Set_Captions", frm_kanot_2), [&] {
+    rows.Lbl_event_name = File_open() ? m_file->Event_name() : app().Export_event_name;
+  });
   Changed();
 }
 

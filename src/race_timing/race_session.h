@@ -80,7 +80,7 @@ class Race_Session {
   int Markers_Drawn = 16;
   bool Lanes_shown = true;
   bool Lanes_flipped_box = false;
-  bool Goalline_shown = false;
+  bool Goalline_shown = true;  // "Show goalline" is on at start
   bool Goalline_inverted = false;
   bool Lanes_locked_checked = false;
   int Markers_To_Draw() const {

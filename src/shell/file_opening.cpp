@@ -285,6 +285,9 @@ void Kanot_Core::Clear_file_Data() {
     Clear_Picture();
     labels.Lbl_capture_time.clear();
     labels.Lbl_filesize.clear();
+    // The heat is gone: nothing of it stays on show.
+    labels.Label_heatID.clear();
+    labels.Label_start_time.clear();
     player.Clear_Read_Outs();
     Changed();
     if (view) view->Process_Events();

@@ -22,6 +22,7 @@ Form_Marathon_flexgrid::Form_Marathon_flexgrid(Marathon_Result_Entry& entry, QWi
   auto* central = new QWidget(this);
   auto* v = new QVBoxLayout(central);
   Label_file = new QLabel(central);
+  Label_file->setAccessibleName(QStringLiteral("Results file"));
   QFont bold = Label_file->font();
   bold.setBold(true);
   Label_file->setFont(bold);
@@ -29,6 +30,7 @@ Form_Marathon_flexgrid::Form_Marathon_flexgrid(Marathon_Result_Entry& entry, QWi
   Label_file->setMinimumHeight(2 * QFontMetrics(bold).lineSpacing() + 4);
   v->addWidget(Label_file);
   MSFlexGrid1 = new QTableWidget(0, 3, central);
+  MSFlexGrid1->setAccessibleName(QStringLiteral("Marathon results"));
   MSFlexGrid1->setHorizontalHeaderLabels(
       {QStringLiteral("Heat Id"), QStringLiteral("Competitor"), QStringLiteral("Time")});
   MSFlexGrid1->verticalHeader()->hide();

@@ -34,6 +34,7 @@ QLabel* Bordered(QWidget* parent, const QString& tip) {
   auto* l = new QLabel(parent);
   l->setFrameStyle(QFrame::Box | QFrame::Plain);
   l->setToolTip(tip);
+  l->setAccessibleName(tip);
   l->setCursor(Qt::PointingHandCursor);
   return l;
 }
@@ -92,10 +93,12 @@ void Form_Quaymark_marathon::Build_Controls() {
 
   Text_racename = new QLineEdit(QStringLiteral("Name of race"), central);
   Text_racename->setGeometry(Px(120), Px(120), Px(3600), Px(315));
+  Text_racename->setAccessibleName(QStringLiteral("Race name"));
   connect(Text_racename, &QLineEdit::textEdited, this,
           [this](const QString& t) { sheet_.Set_Text_racename(t); });
   Label_PC_time = new QLabel(QStringLiteral("00:00:00"), central);
   Label_PC_time->setGeometry(Px(3840), Px(120), Px(1200), Px(315));
+  Label_PC_time->setAccessibleName(QStringLiteral("PC time"));
   QPalette blue = Label_PC_time->palette();
   blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
   Label_PC_time->setPalette(blue);
@@ -137,6 +140,11 @@ void Form_Quaymark_marathon::Build_Controls() {
     Label_heat_elapsed[r]->setPalette(blue);
     for (QLineEdit* box : {Text_heat[r], Text_heat_name[r], Text_start[r]})
       box->installEventFilter(this);
+    const QString row = QStringLiteral("Class %1 ").arg(r + 1);
+    Text_heat[r]->setAccessibleName(row + QStringLiteral("heat"));
+    Text_heat_name[r]->setAccessibleName(row + QStringLiteral("name"));
+    Text_start[r]->setAccessibleName(row + QStringLiteral("started"));
+    Label_heat_elapsed[r]->setAccessibleName(row + QStringLiteral("elapsed"));
     connect(Text_heat[r], &QLineEdit::textEdited, this,
             [this, r](const QString& t) { sheet_.Set_Text_heat(r, t); });
     connect(Text_heat_name[r], &QLineEdit::textEdited, this,

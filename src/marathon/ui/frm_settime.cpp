@@ -21,6 +21,7 @@ QLabel* Framed(QGridLayout* grid, int row, int col, const QString& caption, cons
                int point = 0, int span = 1) {
   auto* box = new QGroupBox(caption);
   auto* l = new QLabel(text, box);
+  l->setAccessibleName(caption);
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(6, 2, 6, 4);
   v->addWidget(l);
@@ -120,6 +121,7 @@ Frm_Quaymark_Marathon_settime::Frm_Quaymark_Marathon_settime(Marathon_Result_Ent
   Label_elapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* competitor = new QGroupBox(QStringLiteral("Competitor"));
   Text_kanoe_num = new QLineEdit(competitor);
+  Text_kanoe_num->setAccessibleName(QStringLiteral("Competitor"));
   {
     auto* v = new QVBoxLayout(competitor);
     v->setContentsMargins(6, 2, 6, 4);
@@ -132,6 +134,7 @@ Frm_Quaymark_Marathon_settime::Frm_Quaymark_Marathon_settime(Marathon_Result_Ent
   }
   grid->addWidget(competitor, 3, 0, 1, 2);
   Label_num_competitors = new QLabel(entry_.Label_num_competitors);
+  Label_num_competitors->setAccessibleName(QStringLiteral("Competitors"));
   grid->addWidget(Label_num_competitors, 4, 0, 1, 2);
   Command_XML = new QPushButton(QStringLiteral("Set time"));
   Command_XML->setDefault(true);

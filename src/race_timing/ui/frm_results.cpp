@@ -73,6 +73,7 @@ void Set_Background(QLabel* l, const QColor* c) {
 }
 
 const std::array<const char*, 4> Tips{"Hours", "Minutes", "Seconds", "Seconds/10"};
+const std::array<const char*, 4> Units{"hours", "minutes", "seconds", "hundredths"};
 
 }  // namespace
 
@@ -115,12 +116,14 @@ Frm_results::Frm_results(Race_Session& session, QWidget* main_window, QWidget* p
   serif.setPointSize(12);
   serif.setBold(true);
   Lbl_event_name->setFont(serif);
+  Lbl_event_name->setAccessibleName(QStringLiteral("Event name"));
   column->addWidget(Lbl_event_name);
 
   auto* heat_line = new QHBoxLayout;
   LBL_XID = new QLabel(QStringLiteral("Heat ID:"), central);
   Lbl_heat = new QLabel(central);
   Lbl_heat->setFont(Sans(24));
+  Lbl_heat->setAccessibleName(QStringLiteral("Heat ID"));
   Set_Text_Colour(Lbl_heat, Blue);
   heat_line->addWidget(LBL_XID);
   heat_line->addWidget(Lbl_heat, 1);
@@ -131,15 +134,23 @@ Frm_results::Frm_results(Race_Session& session, QWidget* main_window, QWidget* p
   Frm_create_time = new QGroupBox(QStringLiteral("Video file created at:"), central);
   auto* ct = new QVBoxLayout(Frm_create_time);
   Lbl_capture_time = new QLabel(Frm_create_time);
+  Lbl_capture_time->setAccessibleName(QStringLiteral("Video file created at"));
   ct->addWidget(Lbl_capture_time);
   Frm_create_time->hide();
   column->addWidget(Frm_create_time);
 
-  Build_Correction(column);
-
+  // Below the rows: the correction on the left, the output frames beside it.
+  auto* below = new QHBoxLayout;
+  below->setSpacing(6);
+  auto* left = new QVBoxLayout;
+  left->setSpacing(4);
+  Build_Correction(left);
+  left->addStretch(1);
+  below->addLayout(left);
   output_frames_ = new QVBoxLayout;
   output_frames_->setSpacing(4);
-  column->addLayout(output_frames_);
+  below->addLayout(output_frames_);
+  column->addLayout(below);
   setCentralWidget(central);
 
   Build_Menus();
@@ -183,11 +194,19 @@ void Frm_results::Build_Rows(QVBoxLayout* column) {
     Lbl_result_delta_time[r] = Row_Label(parent, Dark_Red, 70);
     Lbl_result_rank[r]->setMouseTracking(true);
     Lbl_result_rank[r]->installEventFilter(this);
+    // A row goes by its number; its place label is the one that takes presses.
+    const QString row = QStringLiteral("Results row %1").arg(r + 1);
+    Lbl_result_rank[r]->setAccessibleName(row);
+    Lbl_result_lane[r]->setAccessibleName(row + QStringLiteral(" lane"));
+    Lbl_result_time[r]->setAccessibleName(row + QStringLiteral(" time"));
+    Lbl_result_delta_time[r]->setAccessibleName(row + QStringLiteral(" delta"));
     grid->addWidget(Lbl_result_rank[r], r, 0);
     grid->addWidget(Lbl_result_lane[r], r, 1);
     grid->addWidget(Lbl_result_time[r], r, 2);
     grid->addWidget(Lbl_result_delta_time[r], r, 3);
   }
+  // The rows keep their columns under the header however wide the window is.
+  grid->setColumnStretch(4, 1);
   column->addLayout(grid);
 }
 
@@ -200,21 +219,24 @@ void Frm_results::Build_Correction(QVBoxLayout* column) {
   Lbl_time->setFont(Sans(12, true));
   v->addWidget(Lbl_time);
 
-  auto frame = [&](const QString& caption, std::array<QLabel*, 4>& labels) {
+  auto frame = [&](const QString& caption, std::array<QLabel*, 4>& labels, const QString& name) {
     auto* g = new QGroupBox(caption, Frm_time_select);
     g->installEventFilter(this);
     auto* h = new QHBoxLayout(g);
     h->setSpacing(2);
     for (size_t k = 0; k < 4; ++k) {
       labels[k] = Hms_Label(g, QString::fromLatin1(Tips[k]));
+      labels[k]->setAccessibleName(name + QLatin1Char(' ') + QString::fromLatin1(Units[k]));
       labels[k]->installEventFilter(this);
       h->addWidget(labels[k]);
     }
     v->addWidget(g);
     return std::pair{g, h};
   };
-  Frm_orig_time = frame(QStringLiteral("Original start time"), Lbl_hms).first;
-  auto [corr, corr_row] = frame(QStringLiteral("Correction"), Lbl_hms_correction);
+  Frm_orig_time =
+      frame(QStringLiteral("Original start time"), Lbl_hms, QStringLiteral("Original start")).first;
+  auto [corr, corr_row] =
+      frame(QStringLiteral("Correction"), Lbl_hms_correction, QStringLiteral("Correction"));
   Frm_correction = corr;
   Lbl_Minus = new QLabel(QStringLiteral("-"), Frm_correction);
   Lbl_Minus->setFont(Sans(12, true));
@@ -226,6 +248,7 @@ void Frm_results::Build_Correction(QVBoxLayout* column) {
   QSizePolicy minus_policy = Lbl_Minus->sizePolicy();
   minus_policy.setRetainSizeWhenHidden(true);
   Lbl_Minus->setSizePolicy(minus_policy);
+  Lbl_Minus->setAccessibleName(QStringLiteral("Correction negative"));
   Lbl_Minus->installEventFilter(this);
   Lbl_Minus->hide();
   corr_row->insertWidget(0, Lbl_Minus);
@@ -253,7 +276,9 @@ void Frm_results::Build_Correction(QVBoxLayout* column) {
   corr_row->addLayout(buttons);
   Frm_correction->setToolTip(QStringLiteral("Double-click or Ctrl+K to type the correction"));
   Frm_correction->setAccessibleDescription(Frm_correction->toolTip());
-  Frm_Corrected_time = frame(QStringLiteral("Corr. start time"), Lbl_hms_corrected).first;
+  Frm_Corrected_time = frame(QStringLiteral("Corr. start time"), Lbl_hms_corrected,
+                             QStringLiteral("Corrected start"))
+                           .first;
   column->addWidget(Frm_time_select);
 }
 
@@ -318,6 +343,28 @@ void Frm_results::Run(Command c, const QString& caption) {
 void Frm_results::Add_Output_Frame(QWidget* frame) {
   frame->setParent(centralWidget());
   output_frames_->addWidget(frame);
+}
+
+void Frm_results::Add_Message_Frame(QWidget* frame) {
+  const bool hidden = frame->isHidden();
+  frame->setParent(centralWidget());
+  frame->setVisible(!hidden);
+  message_frames_.push_back(frame);
+  Place_Message_Frames();
+}
+
+void Frm_results::Place_Message_Frames() {
+  // Twips of the client area below the menu bar, as the window's own frames.
+  const int width = this->width() - 200 / Twips_Per_Pixel;
+  for (QWidget* f : message_frames_) {
+    f->setGeometry(50 / Twips_Per_Pixel, 3480 / Twips_Per_Pixel, width, 3015 / Twips_Per_Pixel);
+    f->raise();
+  }
+}
+
+void Frm_results::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  Place_Message_Frames();
 }
 
 void Frm_results::Refresh() {

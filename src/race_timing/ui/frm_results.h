@@ -1,9 +1,11 @@
 #pragma once
 // Frm_results: the results window beside the main window. Sixteen result
-// rows (place, lane, time, difference to the winner), the start-correction
-// panel, and room below them for the export, export-message and printer
-// frames. A thin view over the race session: it shows the session's rows
-// and correction and passes presses down.
+// rows (place, lane, time, difference to the winner); below them two
+// columns, the start-correction panel on the left and the output frames
+// (export, printer) on the right, so that the window fits a 900-pixel
+// screen beside the main window. The export message lies over the rows.
+// A thin view over the race session: it shows the session's rows and
+// correction and passes presses down.
 
 #include "shell/startup.h"
 
@@ -13,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -55,10 +58,14 @@ class Frm_results : public QMainWindow, public Loaded_Window {
   void Place_Beside_Main();
   void Set_Main_Window(QWidget* w) { main_window_ = w; }
 
-  // The frames of the results output go here, below the correction panel,
-  // in the order added; the window grows to hold them.
+  // The frames of the results output go here, in the right-hand column
+  // beside the correction panel, in the order added.
   void Add_Output_Frame(QWidget* frame);
   QVBoxLayout* Output_Frames() const { return output_frames_; }
+  // A message frame over the window, at 50 twips from the left and 3480
+  // from the top, the window's width less 200 twips wide and 3015 high. It
+  // takes no room of its own: showing it never makes the window taller.
+  void Add_Message_Frame(QWidget* frame);
 
   // What a menu item does; without one it says it is not available yet.
   void Set_Command(Command c, std::function<void()> action);
@@ -98,11 +105,13 @@ class Frm_results : public QMainWindow, public Loaded_Window {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void Build_Rows(QVBoxLayout* column);
   void Build_Correction(QVBoxLayout* column);
+  void Place_Message_Frames();
   void Build_Menus();
   void Run(Command c, const QString& caption);
   class Hold_Watch;
@@ -117,6 +126,7 @@ class Frm_results : public QMainWindow, public Loaded_Window {
   Race_Session& session_;
   QWidget* main_window_ = nullptr;
   QVBoxLayout* output_frames_ = nullptr;
+  std::vector<QWidget*> message_frames_;
   std::map<Command, std::function<void()>> commands_;
   QPushButton* held_button_ = nullptr;  // the button of the running hold
   QObject* hold_watch_ = nullptr;       // application filter while held

@@ -46,6 +46,7 @@ Form_LCS_preview::Form_LCS_preview(QWidget* parent) : QDialog(parent) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   view_ = new Page_View(page_, this);
+  view_->setAccessibleName(QStringLiteral("Page"));
   col->addWidget(view_, 1);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(4, 4, 4, 4);

@@ -70,9 +70,11 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
   Lbl_export_folder->setCursor(Qt::PointingHandCursor);
   Lbl_export_folder->setWordWrap(true);
   Lbl_export_folder->installEventFilter(this);
+  Lbl_export_folder->setAccessibleName(QStringLiteral("Export folder"));
   Text_remote = new QPlainTextEdit;
   Text_remote->setReadOnly(true);
   Text_remote->setMaximumHeight(48);
+  Text_remote->setAccessibleName(QStringLiteral("Export folder share"));
   Text_remote->viewport()->installEventFilter(this);
   dcol->addWidget(Lbl_export_folder);
   dcol->addWidget(Text_remote);
@@ -81,17 +83,23 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
 
   // Export message: yellow, read-only, hidden until an export succeeds.
   Frm_export_mess = new QGroupBox;
+  Frm_export_mess->setAccessibleName(QStringLiteral("Export message"));
   auto* mcol = new QVBoxLayout(Frm_export_mess);
   Text_export_mess = new QPlainTextEdit;
   Text_export_mess->setReadOnly(true);
+  Text_export_mess->setAccessibleName(QStringLiteral("Export message"));
   Text_export_mess->setStyleSheet(QStringLiteral("background: yellow;"));
   Cmd_result_export_OK = new QPushButton(QStringLiteral("OK"));
   mcol->addWidget(Text_export_mess);
   mcol->addWidget(Cmd_result_export_OK, 0, Qt::AlignHCenter);
-  Frm_export_mess->setMinimumHeight(3015 / 15);
+  // Over the rows, opaque: the message hides what lies under it.
+  Frm_export_mess->setAutoFillBackground(true);
   Frm_export_mess->hide();
-  connect(Cmd_result_export_OK, &QPushButton::clicked, this,
-          [this] { export_.Cmd_result_export_OK_Click(); });
+  // Acknowledged: the operator goes on timing, the keys go back to the player.
+  connect(Cmd_result_export_OK, &QPushButton::clicked, this, [this] {
+    export_.Cmd_result_export_OK_Click();
+    Focus_Main();
+  });
 
   // "Printer"
   Frm_printer = new QGroupBox(QStringLiteral("Printer"));
@@ -105,14 +113,12 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
   }
 
   window_.Add_Output_Frame(Frm_export);
-  window_.Add_Output_Frame(Frm_export_mess);
   window_.Add_Output_Frame(Frm_printer);
+  window_.Add_Message_Frame(Frm_export_mess);
 
   preview_ = new Form_LCS_preview(&window_);
   export_.on_change = [this] { Show_State(); };
-  export_.on_focus_main = [this] {
-    if (main_window_) main_window_->activateWindow();
-  };
+  export_.on_focus_main = [this] { Focus_Main(); };
   printer_.on_preview = [this](const Page_Canvas& page) {
     preview_->Show_Page(page, printer_.Print_job_title);
   };
@@ -177,7 +183,18 @@ void Results_Output_Frames::Show_State() {
   Text_export_mess->setPlainText(QString(export_.Text_export_mess).replace("\r\n", "\n"));
   const bool was_hidden = Frm_export_mess->isHidden();
   Frm_export_mess->setVisible(export_.Frm_export_mess_visible);
-  if (was_hidden && export_.Frm_export_mess_visible) Cmd_result_export_OK->setFocus();
+  if (was_hidden && export_.Frm_export_mess_visible) {
+    Frm_export_mess->raise();
+    Cmd_result_export_OK->setFocus();
+  }
+}
+
+void Results_Output_Frames::Focus_Main() {
+  if (focus_main) {
+    focus_main();
+  } else if (main_window_) {
+    main_window_->activateWindow();
+  }
 }
 
 Heat_Facts Results_Output_Frames::Facts() const {

@@ -45,6 +45,8 @@ class Results_Output_Frames : public QObject {
   std::function<QString()> camera_time;
   // The program's title while printing (empty: back to normal).
   std::function<void(const QString&)> set_title;
+  // Gives the keys back to the main window's player (its slider).
+  std::function<void()> focus_main;
 
   // Menu commands.
   void Handle_Print_results();
@@ -75,6 +77,7 @@ class Results_Output_Frames : public QObject {
   void Show_State();
   bool File_Check();
   Heat_Facts Facts() const;
+  void Focus_Main();
 
   Frm_results& window_;
   Race_Session& session_;

@@ -26,6 +26,10 @@ Window_Set::Window_Set()
   output->Set_Print_Player(&main->core);
   Frm_kanot_2* w = main.get();
   output->camera_time = [w] { return w->core.player.read_outs.Lbl_cam_time; };
+  output->focus_main = [w] {
+    w->activateWindow();
+    w->SliderPlay_Focus();
+  };
   output->set_title = [w](const QString& title) {
     w->setWindowTitle(title.isEmpty() ? w->core.Caption : title);
   };

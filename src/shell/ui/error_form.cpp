@@ -46,12 +46,14 @@ KVS_error_form::KVS_error_form(QWidget* parent) : QDialog(parent) {
   big.setPointSizeF(big.pointSizeF() * 1.6);
   big.setBold(true);
   Lbl_heading->setFont(big);
+  Lbl_heading->setAccessibleName(QStringLiteral("Error heading"));
   layout->addWidget(Lbl_heading);
 
   err_lbl = new QLabel(this);
   err_lbl->setObjectName(QStringLiteral("err_lbl"));
   err_lbl->setFrameShape(QFrame::Box);
   err_lbl->setWordWrap(true);
+  err_lbl->setAccessibleName(QStringLiteral("Error report"));
   err_lbl->setTextFormat(Qt::PlainText);
   err_lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   err_lbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -62,12 +64,14 @@ KVS_error_form::KVS_error_form(QWidget* parent) : QDialog(parent) {
   auto* frame_layout = new QVBoxLayout(frame);
   Text_error_comments = new QPlainTextEdit(frame);
   Text_error_comments->setObjectName(QStringLiteral("Text_error_comments"));
+  Text_error_comments->setAccessibleName(QStringLiteral("Enter comments here"));
   Text_error_comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   frame_layout->addWidget(Text_error_comments);
   layout->addWidget(frame);
 
   Progress = new QProgressBar(this);
   Progress->setRange(1, 100);
+  Progress->setAccessibleName(QStringLiteral("Progress"));
   Progress->hide();
   layout->addWidget(Progress);
 

@@ -13,6 +13,7 @@ namespace qm::ui {
 Form_properties::Form_properties(const QString& text, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Quaymark File properties"));
   Text_properties = new QPlainTextEdit(this);
+  Text_properties->setAccessibleName(QStringLiteral("File properties"));
   Text_properties->setLineWrapMode(QPlainTextEdit::NoWrap);
   Text_properties->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Text_properties->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

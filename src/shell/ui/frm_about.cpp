@@ -23,8 +23,9 @@ namespace qm::ui {
 namespace {
 constexpr const char* frmAbout = "frmAbout";
 
-QLabel* Text_Label(QWidget* parent) {
+QLabel* Text_Label(QWidget* parent, const char* name) {
   auto* l = new QLabel(parent);
+  l->setAccessibleName(QString::fromLatin1(name));
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
   return l;
@@ -57,9 +58,11 @@ Frm_about::Frm_about(QWidget* parent) : QDialog(parent) {
   Picture_company = new QLabel(this);
   Picture_company->setFixedSize(48, 48);
   Picture_company->installEventFilter(this);
+  Picture_company->setAccessibleName(QStringLiteral("Company picture"));
   top->addWidget(Picture_company, 0, Qt::AlignLeft | Qt::AlignTop);
   Picture_product = new QLabel(this);
   Picture_product->setFixedSize(200, 109);
+  Picture_product->setAccessibleName(QStringLiteral("Product picture"));
   top->addStretch(1);
   top->addWidget(Picture_product);
   top->addStretch(1);
@@ -67,7 +70,7 @@ Frm_about::Frm_about(QWidget* parent) : QDialog(parent) {
   top->addSpacing(48);
   layout->addLayout(top);
 
-  Lbldescription = Text_Label(this);
+  Lbldescription = Text_Label(this, "Description");
   Lbldescription->setAlignment(Qt::AlignHCenter);
   QFont big = Lbldescription->font();
   big.setPointSizeF(big.pointSizeF() * 1.3);
@@ -77,20 +80,20 @@ Frm_about::Frm_about(QWidget* parent) : QDialog(parent) {
 
   Frame_version = new QGroupBox(QStringLiteral("Version info"), this);
   auto* v = new QVBoxLayout(Frame_version);
-  Lblversion = Text_Label(Frame_version);
-  Lbl_filedate = Text_Label(Frame_version);
-  Lbldisclaimer = Text_Label(Frame_version);
+  Lblversion = Text_Label(Frame_version, "Version");
+  Lbl_filedate = Text_Label(Frame_version, "File date");
+  Lbldisclaimer = Text_Label(Frame_version, "Disclaimer");
   for (QLabel* l : {Lblversion, Lbl_filedate, Lbldisclaimer}) v->addWidget(l);
   layout->addWidget(Frame_version);
 
   Frame_technical = new QGroupBox(QStringLiteral("Technical info"), this);
   auto* t = new QVBoxLayout(Frame_technical);
-  Lbl_fourcc = Text_Label(Frame_technical);
-  Lbl_VexaGraphics = Text_Label(Frame_technical);
-  Lbl_vexacap = Text_Label(Frame_technical);
-  Label_phidget_version = Text_Label(Frame_technical);
-  Lbl_IP = Text_Label(Frame_technical);
-  Label_userapp = Text_Label(Frame_technical);
+  Lbl_fourcc = Text_Label(Frame_technical, "Codec");
+  Lbl_VexaGraphics = Text_Label(Frame_technical, "Graphics library");
+  Lbl_vexacap = Text_Label(Frame_technical, "Capture program");
+  Label_phidget_version = Text_Label(Frame_technical, "Phidget version");
+  Lbl_IP = Text_Label(Frame_technical, "Address");
+  Label_userapp = Text_Label(Frame_technical, "Application data folder");
   Label_userapp->setStyleSheet(QStringLiteral("color: blue"));
   Label_userapp->setToolTip(QStringLiteral("Click to open this folder!"));
   Label_userapp->setCursor(Qt::PointingHandCursor);

@@ -249,6 +249,8 @@ bool Frm_kanot_2::Form_Load(Instance_Lock* instance) {
     }
     core.session.Goal_line = {100, 100, 505, 100};
     core.Update_Form_Caption();
+    // No file yet: the results window names the program-wide event.
+    core.session.Set_Captions();
     menu_debug->menuAction()->setVisible(false);
     Trace_Text(QStringLiteral("*Calling Arrange_Frames"));
     Arrange_layout();

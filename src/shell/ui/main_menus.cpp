@@ -167,7 +167,8 @@ void Frm_kanot_2::Build_Menus() {
     core.item_delete_file_Click();
     Set_Focus();
   });
-  for (const char* c : {"Update File Header", "Clear heats B&C"})
+  // "&&": the caption shows its "&" instead of underlining the "C".
+  for (const char* c : {"Update File Header", "Clear heats B&&C"})
     item(menu_specials, QString::fromLatin1(c), none);
   item(menu_specials, QStringLiteral("Associate_kv2"), [this] {
     Associate_File_Extension();

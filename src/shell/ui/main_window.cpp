@@ -145,12 +145,23 @@ void Frm_kanot_2::Build_Controls() {
   Label7 = Caption_Label(frm_DV_AUX, QStringLiteral("File size"));
   Lbl_filesize = Read_Out(frm_DV_AUX, blue, true, QStringLiteral("Size of the current file"));
   {
+    // Shutter and size are short: caption and value share a line. The two
+    // dates ("2026-06-02 15:04:49") need the frame's width: their value goes
+    // under the caption.
     int y = 18;
-    for (auto [cap, val] : {std::pair{Label3, Lbl_exp_time}, std::pair{Label2, Lbl_cam_time},
-                            std::pair{Label1, Lbl_capture_time}, std::pair{Label7, Lbl_filesize}}) {
-      cap->setGeometry(6, y, 80, 20);
-      val->setGeometry(80, y, Column_Width - 88, 20);
-      y += 24;
+    const int w = Column_Width - 12;
+    for (auto [cap, val, own_line] :
+         {std::tuple{Label3, Lbl_exp_time, false}, std::tuple{Label2, Lbl_cam_time, true},
+          std::tuple{Label1, Lbl_capture_time, true}, std::tuple{Label7, Lbl_filesize, false}}) {
+      if (own_line) {
+        cap->setGeometry(6, y, w, 16);
+        val->setGeometry(6, y + 16, w, 20);
+        y += 16 + 24;
+      } else {
+        cap->setGeometry(6, y, 80, 20);
+        val->setGeometry(90, y, Column_Width - 96, 20);
+        y += 24;
+      }
     }
     frm_DV_AUX->resize(Column_Width, y + 4);
   }
@@ -262,6 +273,26 @@ void Frm_kanot_2::Build_Controls() {
   Timer_keyb_event->setInterval(60000);
   connect(Timer_keyb_event, &QTimer::timeout, this, [this] { Timer_keyb(); });
   Timer_keyb_event->start();
+
+  // What screen readers and desktop automation call the controls without
+  // a caption of their own; captioned ones go by their caption.
+  for (auto [control, name] : {std::pair<QWidget*, const char*>{Picture_large, "Picture"},
+                               {Pict_lane_result, "Lane result"},
+                               {Picture_intro, "Intro"},
+                               {Picture_intro_2, "Intro picture"},
+                               {Lbl_exp_time, "Shutter"},
+                               {Lbl_cam_time, "Camera time"},
+                               {Lbl_capture_time, "Capture time"},
+                               {Lbl_filesize, "File size"},
+                               {Picture_logo, "Logo"},
+                               {Label_heatID, "Heat ID"},
+                               {Label_start_time, "Start time"},
+                               {Lbl_elapsed_time, "Elapsed time"},
+                               {Lbl_delta_time, "Delta time"},
+                               {Lbl_frameno, "Video field"},
+                               {Slider_play, "Scroll"},
+                               {Pict_heat_time, "Lap time"}})
+    control->setAccessibleName(QString::fromLatin1(name));
 
   // The player's keyboard state comes from the application-wide filter.
   core.player.hooks.ctrl_held = [] { return Key_State::Instance().Ctrl_Held(); };
