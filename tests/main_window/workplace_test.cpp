@@ -186,6 +186,7 @@ class Start_Up : public Test {
 
 TEST_F(Start_Up, Enter_Pressed_Before_The_Window_Does_Not_Stop_The_First_Play) {
   // The Enter that answered a start-up question: its release went elsewhere.
+  qm::ui::Key_State::Instance();  // follows keys from the application's start
   QWidget question;
   Key_Press(&question, Qt::Key_Return);
   ASSERT_EQ(qm::ui::Key_State::Instance().First_Held(), 13);
