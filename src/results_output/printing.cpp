@@ -80,6 +80,8 @@ void Compute_Print_Margins() {
 QString Make_Print_footer() {
   return Trapped(Where_Form("Make_Print_footer", Frm_Main), QString(), [&] {
     Print_Setup& s = print_setup();
+    // A printer that has gone takes its footer with it.
+    s.Print_footer.clear();
     if (s.Printers_Num <= 0) return QString();
     const App_Globals& g = app();
     s.Print_footer =

@@ -46,6 +46,13 @@ class Results_Output_Frames : public QObject {
   // The program's title while printing (empty: back to normal).
   std::function<void(const QString&)> set_title;
 
+  // Looks for the default printer (Check_Printer, margins, footer) and
+  // offers it in the "Printer" frame.
+  void Look_For_Printers();
+  // The "Printer" frame after Check_Printer: the printer's name, or "No
+  // printer" (disabled) with the preview forced.
+  void Show_Printer_Choice();
+
   // Menu commands.
   void Handle_Print_results();
   void Handle_Print_Series();

@@ -3,6 +3,7 @@
 #include "platform/codec_registry.h"
 #include "platform/failure.h"
 #include "results_output/printing.h"
+#include "results_output/ui/printer_device.h"
 #include "results_output/ui/results_output_frames.h"
 #include "shell/about_info.h"
 #include "shell/app_globals.h"
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPrinterInfo>
 #include <QSlider>
 
 namespace qm::ui {
@@ -32,17 +32,6 @@ namespace {
 constexpr const char* Frm_kanot_2_name = "Frm_kanot_2";
 constexpr const char* frm_kanot_2 = "frm_kanot_2";
 
-Printer_Query Ask_Printer() {
-  Printer_Query q;
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  q.printers = static_cast<int>(QPrinterInfo::availablePrinterNames().size());
-  if (info.isNull()) return q;
-  q.device_name = info.printerName();
-  const QSizeF mm = info.defaultPageSize().size(QPageSize::Millimeter);
-  q.page_width = static_cast<int32_t>(mm.width() / 25.4 * 1440);
-  q.page_height = static_cast<int32_t>(mm.height() / 25.4 * 1440);
-  return q;
-}
 }  // namespace
 
 QCursor Magnify_Cursor() {
@@ -184,7 +173,7 @@ bool Frm_kanot_2::Form_Load(Instance_Lock* instance) {
     item_give_event_name->setVisible(false);
     item_open_last->setVisible(false);
     Trace_Text(QStringLiteral("*before Check_Printer"));
-    Check_Printer(ask_printer ? ask_printer() : Ask_Printer());
+    Check_Printer(ask_printer ? ask_printer() : Query_Default_Printer());
     Trace_Text(QStringLiteral("*after Check_Printer"));
     Trace_Text(QStringLiteral("*after Printers_Num"));
     menu_result->menuAction()->setVisible(false);
@@ -215,6 +204,7 @@ bool Frm_kanot_2::Form_Load(Instance_Lock* instance) {
     menu_specials->menuAction()->setVisible(false);
     Slider_play->setToolTipDuration(0);
     print_setup().Print_footer = Make_Print_footer();
+    if (output) output->Show_Printer_Choice();
     if (output) output->Printer().Load_logo();
     Show_Logo();
     if (!Key_State::Instance().Ctrl_Held()) {
