@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
@@ -155,20 +154,6 @@ class Private_Cups {
   QString admin_output_;
 };
 
-// Opens `menu` from the window's menu bar and clicks `caption` in it.
-void Click_Menu(QMainWindow* window, QMenu* menu, const QString& caption) {
-  QMenuBar* bar = window->menuBar();
-  const QRect title = bar->actionGeometry(menu->menuAction());
-  ASSERT_TRUE(title.isValid());
-  QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
-  ASSERT_TRUE(Wait_For([&] { return menu->isVisible(); }, 5000));
-  QAction* item = nullptr;
-  for (QAction* a : menu->actions())
-    if (a->text() == caption) item = a;
-  ASSERT_NE(item, nullptr) << caption.toStdString();
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-}
-
 QString Elapsed_Text(int32_t ms) {
   return QStringLiteral("%1:%2,%3")
       .arg(ms / 60000, 2, 10, QLatin1Char('0'))
@@ -257,7 +242,8 @@ TEST_F(Print_Queue, Print_Results_Reaches_The_Default_Printer_As_A_PDF_With_The_
   ASSERT_TRUE(printer_option->isChecked());
   EXPECT_FALSE(set->output->Printer().Preview_Mode);
 
-  Click_Menu(set->results.get(), set->results->menu_form, QStringLiteral("Print results"));
+  ASSERT_TRUE(qmtest::Click_Menu(set->results.get(), set->results->menu_form,
+                                 QStringLiteral("Print results")));
 
   QString pdf;
   const bool printed = Wait_For(

@@ -144,10 +144,31 @@ void Frm_kanot_2::Run_Intro() {
 }
 
 void Frm_kanot_2::Show_Logo() {
-  const QImage logo = output && !output->Printer().Event_logo.isNull()
-                          ? output->Printer().Event_logo
-                          : Quaymark_Logo();
-  Picture_logo->setPixmap(QPixmap::fromImage(logo));
+  Trapped(Where_Form("Load_logo", frm_kanot_2), [&] {
+    const QImage logo = output ? output->Printer().Event_logo : QImage();
+    if (logo.isNull()) {
+      Picture_logo->clear();
+      Picture_logo->hide();
+      return;
+    }
+    // Scaled to fit the box, keeping its proportions.
+    const double scale = std::min(double(Picture_logo->width()) / logo.width(),
+                                  double(Picture_logo->height()) / logo.height());
+    const QSize size(std::max(1, int(logo.width() * scale)),
+                     std::max(1, int(logo.height() * scale)));
+    Picture_logo->setPixmap(
+        QPixmap::fromImage(logo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    Picture_logo->show();
+  });
+}
+
+void Frm_kanot_2::item_select_logo_file_Click() {
+  Trapped(Where_Form("item_select_logo_file_Click", frm_kanot_2), [&] {
+    if (!output) return;
+    output->Printer().item_select_logo_file_Click();
+    Show_Logo();
+    Arrange_frames();
+  });
 }
 
 bool Frm_kanot_2::Form_Load(Instance_Lock* instance) {
