@@ -8,6 +8,7 @@ PKGS=(
   libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation libxml2-utils poppler-utils xvfb xauth
+  libqt6printsupport6 cups printer-driver-cups-pdf
 )
 missing=()
 for p in "${PKGS[@]}"; do

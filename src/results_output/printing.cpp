@@ -80,6 +80,8 @@ void Compute_Print_Margins() {
 QString Make_Print_footer() {
   return Trapped(Where_Form("Make_Print_footer", Frm_Main), QString(), [&] {
     Print_Setup& s = print_setup();
+    // A printer that has gone takes its footer with it.
+    s.Print_footer.clear();
     if (s.Printers_Num <= 0) return QString();
     const App_Globals& g = app();
     s.Print_footer =
@@ -351,7 +353,10 @@ void Results_Printer::Print_Results(bool include_pictures, const Heat_Facts& fac
 void Results_Printer::Print_Series(const Heat_Facts& facts, const QString& camera_time,
                                    const Result_Arrays& arrays, Print_Player& player) {
   Trapped(Where_Form("Print_Series", Frm_Main), [&] {
-    if (!Print_Static_Content(facts, camera_time)) return;
+    // The page already carries the frame and header (Print_Results); drawn
+    // twice they would be printed twice. A series on an empty page gets them.
+    if (target.Empty() && !Print_Static_Content(facts, camera_time)) return;
+    const int32_t shown = player.Current_Field();
     const Print_Setup& s = print_setup();
     Last_Series = Layout_Series(s.Left, s.Right, Y_Pos_After_Results, s.Bottom, player.Rotated(),
                                 Ranked_Times(arrays));
@@ -360,7 +365,8 @@ void Results_Printer::Print_Series(const Heat_Facts& facts, const QString& camer
       target.PaintPicture(pic, cell.box.x(), cell.box.y(), cell.box.width(), cell.box.height());
       player.Pause(100);
     }
-    player.Back_To_Start();
+    // The operator finds the player where it was.
+    player.Back_To(shown);
   });
 }
 
@@ -393,6 +399,9 @@ void Results_Printer::Printer_End() {
     if (Preview_Mode) {
       if (on_preview) on_preview(target);
       target.Cls();
+      // The job title names the preview window; the main window keeps
+      // showing the open file.
+      if (on_title) on_title(QString());
       return true;
     }
     const bool ok = on_print ? on_print(target, Print_job_title) : false;

@@ -134,8 +134,8 @@ class Print_Player {
   // The shown field with its overlays, at its screen size in pixels.
   virtual QImage Shown_Picture() = 0;
   virtual int32_t Current_Field() const = 0;
-  // Back to field 0, redrawn.
-  virtual void Back_To_Start() {}
+  // Back to `field` (the one shown before the series), redrawn.
+  virtual void Back_To(int32_t /*field*/) {}
   // Lets window events run for `ms`.
   virtual void Pause(int /*ms*/) {}
 };

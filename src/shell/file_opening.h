@@ -157,7 +157,7 @@ class Kanot_Core : public Race_Player, public Player_Host, public Print_Player {
   bool Rotated() const override { return Rotated_View_; }
   QImage Finish_Picture(int place) override;
   QImage Shown_Picture() override { return picture.Image().copy(); }
-  void Back_To_Start() override { player.Show_Field(player.Slider_min); }
+  void Back_To(int32_t field) override { player.Show_Field(field); }
   void Pause(int ms) override;
 
   // --- Player_Host -------------------------------------------------------------------

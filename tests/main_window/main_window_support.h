@@ -23,6 +23,9 @@ void Key_Click(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModif
 void Mouse_Press(QWidget* w, Qt::MouseButton button, QPoint at);
 void Mouse_Release(QWidget* w, Qt::MouseButton button, QPoint at);
 void Mouse_Click(QWidget* w, Qt::MouseButton button, QPoint at = {});
+// Opens `menu` from the window's menu bar with the mouse and clicks the item
+// `caption` in it; false when either cannot be clicked.
+bool Click_Menu(QMainWindow* window, QMenu* menu, const QString& caption);
 
 class Main_Window_Test : public Test {
  protected:

@@ -7,6 +7,7 @@
 #include "race_timing/ui/frm_results.h"
 #include "results_output/printing.h"
 #include "results_output/ui/form_lcs_preview.h"
+#include "results_output/ui/printer_device.h"
 #include "results_output/ui/results_output_frames.h"
 #include "shell/settings.h"
 #include "support/test_env.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -97,3 +99,49 @@ TEST_F(Frames_Test, PreviewSizeFollowsTheWorkArea) {
 }
 
 }  // namespace
+
+// The printer choice follows the printers found when the frame is built and
+// each time the window is shown, not a state made before anyone looked.
+TEST_F(Frames_Test, PrinterChoiceFollowsThePrintersFound) {
+  qm::Printer_Query laser;
+  laser.printers = 1;
+  laser.device_name = QStringLiteral("Office_Laser");
+  laser.page_width = 11906;
+  laser.page_height = 16838;
+  qm::Printer_Query found = laser;
+  qm::ui::Set_Printer_Lookup([&] { return found; });
+
+  qm::ui::Frm_results window(race);
+  qm::ui::Results_Output_Frames frames(window, race, nullptr);
+  EXPECT_EQ(frames.Opt_printer[1]->text(), QStringLiteral("Office_Laser"));
+  EXPECT_TRUE(frames.Opt_printer[1]->isEnabled());
+  EXPECT_EQ(qm::print_setup().Page_Width, 11906);
+  EXPECT_TRUE(qm::print_setup().Print_footer.endsWith(QStringLiteral("/Printer: Office_Laser")));
+  // Preview stays the default until the operator picks the printer.
+  EXPECT_TRUE(frames.Printer().Preview_Mode);
+  window.show();
+  QCoreApplication::processEvents();
+  // The operator tabs to the option and presses Space.
+  frames.Opt_printer[1]->setFocus();
+  QTest::keyClick(frames.Opt_printer[1], Qt::Key_Space);
+  EXPECT_TRUE(frames.Opt_printer[1]->isChecked());
+  EXPECT_FALSE(frames.Printer().Preview_Mode);
+
+  // The printer is gone when the window is shown again: preview only.
+  window.hide();
+  found = qm::Printer_Query{};
+  window.show();
+  EXPECT_EQ(frames.Opt_printer[1]->text(), QStringLiteral("No printer"));
+  EXPECT_FALSE(frames.Opt_printer[1]->isEnabled());
+  EXPECT_TRUE(frames.Opt_printer[0]->isChecked());
+  EXPECT_TRUE(frames.Printer().Preview_Mode);
+  EXPECT_EQ(qm::print_setup().Page_Width, qm::No_Printer_Page_Width);
+  EXPECT_TRUE(qm::print_setup().Print_footer.isEmpty());
+
+  // And back: offered again.
+  window.hide();
+  found = laser;
+  window.show();
+  EXPECT_TRUE(frames.Opt_printer[1]->isEnabled());
+  Expect_No_Reports();
+}

@@ -215,9 +215,9 @@ class Fake_Player : public qm::Print_Player {
     return i;
   }
   int32_t Current_Field() const override { return 77; }
-  void Back_To_Start() override { back = true; }
+  void Back_To(int32_t field) override { back_to = field; }
   std::vector<int> places;
-  bool back = false;
+  int32_t back_to = -1;
 };
 
 TEST_F(Print_Layout_Test, ResultsSeriesAndSinglePages) {
@@ -239,23 +239,31 @@ TEST_F(Print_Layout_Test, ResultsSeriesAndSinglePages) {
   qm::Results_Printer p;
   std::vector<qm::Page_Canvas> pages;
   p.on_preview = [&](const qm::Page_Canvas& c) { pages.push_back(c); };
+  QStringList titles;
+  p.on_title = [&](const QString& t) { titles << t; };
   Fake_Player player;
   p.Print_Results(true, f, QString(), rows, a, &player);
+  // The main window's title shows the job while it runs, then its own again.
+  EXPECT_EQ(titles, QStringList({QStringLiteral("Sjoa Heat: 12 Series"), QString()}));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(p.target.Empty());  // handed over, then cleared
   EXPECT_EQ(p.Print_job_title, QStringLiteral("Sjoa Heat: 12 Series"));
   QStringList texts;
-  int pictures = 0;
+  int pictures = 0, outlines = 0;
   for (const auto& it : pages[0].Items()) {
     if (it.kind == qm::Page_Item::Kind::Text) texts << it.text;
     if (it.kind == qm::Page_Item::Kind::Picture) ++pictures;
+    if (it.kind == qm::Page_Item::Kind::Rect) ++outlines;
   }
   EXPECT_TRUE(texts.contains(QStringLiteral("Results for Heat: 12")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Place Lane       Time   Diff.")));
   EXPECT_TRUE(texts.contains(QStringLiteral("  6      6   Did not start")));
   EXPECT_EQ(player.places, std::vector<int>({1, 2, 3, 4, 5}));
-  EXPECT_TRUE(player.back);
-  EXPECT_EQ(pictures, 2 + 5);  // the logo on each of the two static passes, five cells
+  EXPECT_EQ(player.back_to, 77);  // the field it was on
+  // The header once: one logo, one page frame and one file box.
+  EXPECT_EQ(pictures, 1 + 5);
+  EXPECT_EQ(outlines, 2);
+  EXPECT_EQ(texts.count(QStringLiteral("Results for Heat: 12")), 1);
   EXPECT_EQ(p.Last_Series.cells.front().box.top(), p.Y_Pos_After_Results);
 
   pages.clear();

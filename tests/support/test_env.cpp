@@ -1,5 +1,6 @@
 #include "support/test_env.h"
 
+#include "results_output/ui/printer_device.h"
 #include "shell/app_globals.h"
 
 namespace qmtest {
@@ -10,10 +11,14 @@ void Test::SetUp() {
   previous_dialogs_ = qm::Set_Dialogs(&dialogs);
   previous_sink_ =
       qm::Set_Failure_Sink([this](const qm::Failure_Report& r) { reports.push_back(r); });
+  // Tests never reach the machine's printers; a test with its own print
+  // queue puts Qt's lookup back.
+  previous_printers_ = qm::ui::Set_Printer_Lookup([] { return qm::Printer_Query{}; });
   ASSERT_TRUE(tmp.isValid());
 }
 
 void Test::TearDown() {
+  qm::ui::Set_Printer_Lookup(std::move(previous_printers_));
   qm::Set_Failure_Sink(std::move(previous_sink_));
   qm::Set_Dialogs(previous_dialogs_);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "results_output/printing.h"
 
 #include <QDir>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -41,6 +43,7 @@ protected:
 private:
   qm::Dialogs* previous_dialogs_ = nullptr;
   qm::Failure_Sink previous_sink_;
+  std::function<qm::Printer_Query()> previous_printers_;
 };
 
 }  // namespace qmtest

@@ -61,7 +61,7 @@ class Tool_Player : public qm::Print_Player {
   }
   QImage Shown_Picture() override { return box_.Image().convertToFormat(QImage::Format_RGB32); }
   int32_t Current_Field() const override { return field_; }
-  void Back_To_Start() override { Show(0); }
+  void Back_To(int32_t field) override { Show(field); }
 
  private:
   qm::cls_AVI_handler& file_;

@@ -9,7 +9,14 @@
 
 namespace qm::ui {
 
-Printer_Query Query_Default_Printer() {
+namespace {
+
+Printer_Lookup& Lookup() {
+  static Printer_Lookup l;
+  return l;
+}
+
+Printer_Query Ask_Qt() {
   Printer_Query q;
   const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
   q.printers = static_cast<int>(all.size());
@@ -26,8 +33,24 @@ Printer_Query Query_Default_Printer() {
   return q;
 }
 
+}  // namespace
+
+Printer_Lookup Set_Printer_Lookup(Printer_Lookup lookup) {
+  Printer_Lookup old = std::move(Lookup());
+  Lookup() = std::move(lookup);
+  return old;
+}
+
+Printer_Query Query_Default_Printer() {
+  return Lookup() ? Lookup()() : Ask_Qt();
+}
+
 bool Print_Page_On_Printer(const Page_Canvas& page, const QString& title) {
-  QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+  // The printer the frame offers, by name; the default when it has none.
+  const QString name = print_setup().Printer_Device_Name;
+  QPrinterInfo info = name.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(name);
+  if (info.isNull()) info = QPrinterInfo::defaultPrinter();
+  QPrinter printer(info, QPrinter::HighResolution);
   if (!printer.isValid()) return false;
   printer.setDocName(title);
   printer.setFullPage(true);

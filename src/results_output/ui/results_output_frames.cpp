@@ -130,17 +130,12 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
     if (set_title) set_title(t);
   };
 
-  // The printer choice: "Printer" names the default printer; without one
-  // only the preview is there.
-  const Print_Setup& s = print_setup();
-  if (s.Printers_Num > 0) {
-    Opt_printer[1]->setText(s.Printer_Device_Name);
-  } else {
-    Opt_printer[1]->setText(QStringLiteral("No printer"));
-    Opt_printer[1]->setEnabled(false);
-  }
+  // The printers are looked for before the choice is offered (and again
+  // whenever the window is shown): a choice made from an empty start-up
+  // state would never offer the printer.
   Opt_printer[0]->setChecked(true);
-  Handle_Preview();
+  Look_For_Printers();
+  window_.installEventFilter(this);
   printer_.Load_logo();
 
   export_.Load_Export_format();
@@ -159,7 +154,22 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
 
 Results_Output_Frames::~Results_Output_Frames() = default;
 
+void Results_Output_Frames::Look_For_Printers() {
+  Check_Printer_And_Footer();
+  Show_Printer_Choice();
+}
+
+void Results_Output_Frames::Show_Printer_Choice() {
+  // "Printer" names the default printer; without one only the preview is there.
+  const Print_Setup& s = print_setup();
+  const bool any = s.Printers_Num > 0;
+  Opt_printer[1]->setText(any ? s.Printer_Device_Name : QStringLiteral("No printer"));
+  Opt_printer[1]->setEnabled(any);
+  Handle_Preview();
+}
+
 bool Results_Output_Frames::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::Show) Look_For_Printers();
   if (event->type() == QEvent::MouseButtonPress) {
     if (watched == Lbl_export_folder) {
       export_.Lbl_export_folder_Click();

@@ -48,6 +48,13 @@ class Results_Output_Frames : public QObject {
   // Gives the keys back to the main window's player (its slider).
   std::function<void()> focus_main;
 
+  // Looks for the default printer (Check_Printer, margins, footer) and
+  // offers it in the "Printer" frame.
+  void Look_For_Printers();
+  // The "Printer" frame after Check_Printer: the printer's name, or "No
+  // printer" (disabled) with the preview forced.
+  void Show_Printer_Choice();
+
   // Menu commands.
   void Handle_Print_results();
   void Handle_Print_Series();

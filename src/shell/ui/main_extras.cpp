@@ -3,6 +3,7 @@
 #include "platform/codec_registry.h"
 #include "platform/failure.h"
 #include "results_output/printing.h"
+#include "results_output/ui/printer_device.h"
 #include "results_output/ui/results_output_frames.h"
 #include "shell/about_info.h"
 #include "shell/app_globals.h"
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPrinterInfo>
 #include <QSlider>
 #include <QTimer>
 
@@ -37,17 +37,6 @@ namespace {
 constexpr const char* Frm_kanot_2_name = "Frm_kanot_2";
 constexpr const char* frm_kanot_2 = "frm_kanot_2";
 
-Printer_Query Ask_Printer() {
-  Printer_Query q;
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  q.printers = static_cast<int>(QPrinterInfo::availablePrinterNames().size());
-  if (info.isNull()) return q;
-  q.device_name = info.printerName();
-  const QSizeF mm = info.defaultPageSize().size(QPageSize::Millimeter);
-  q.page_width = static_cast<int32_t>(mm.width() / 25.4 * 1440);
-  q.page_height = static_cast<int32_t>(mm.height() / 25.4 * 1440);
-  return q;
-}
 }  // namespace
 
 QCursor Magnify_Cursor() {
@@ -195,10 +184,31 @@ void Frm_kanot_2::End_Intro() {
 }
 
 void Frm_kanot_2::Show_Logo() {
-  const QImage logo = output && !output->Printer().Event_logo.isNull()
-                          ? output->Printer().Event_logo
-                          : Quaymark_Logo();
-  Picture_logo->setPixmap(QPixmap::fromImage(logo));
+  Trapped(Where_Form("Load_logo", frm_kanot_2), [&] {
+    const QImage logo = output ? output->Printer().Event_logo : QImage();
+    if (logo.isNull()) {
+      Picture_logo->clear();
+      Picture_logo->hide();
+      return;
+    }
+    // Scaled to fit the box, keeping its proportions.
+    const double scale = std::min(double(Picture_logo->width()) / logo.width(),
+                                  double(Picture_logo->height()) / logo.height());
+    const QSize size(std::max(1, int(logo.width() * scale)),
+                     std::max(1, int(logo.height() * scale)));
+    Picture_logo->setPixmap(
+        QPixmap::fromImage(logo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    Picture_logo->show();
+  });
+}
+
+void Frm_kanot_2::item_select_logo_file_Click() {
+  Trapped(Where_Form("item_select_logo_file_Click", frm_kanot_2), [&] {
+    if (!output) return;
+    output->Printer().item_select_logo_file_Click();
+    Show_Logo();
+    Arrange_frames();
+  });
 }
 
 bool Frm_kanot_2::Form_Load(Instance_Lock* instance) {
@@ -224,7 +234,7 @@ bool Frm_kanot_2::Form_Load(Instance_Lock* instance) {
     item_give_event_name->setVisible(false);
     item_open_last->setVisible(false);
     Trace_Text(QStringLiteral("*before Check_Printer"));
-    Check_Printer(ask_printer ? ask_printer() : Ask_Printer());
+    Check_Printer(ask_printer ? ask_printer() : Query_Default_Printer());
     Trace_Text(QStringLiteral("*after Check_Printer"));
     Trace_Text(QStringLiteral("*after Printers_Num"));
     menu_result->menuAction()->setVisible(false);
@@ -259,6 +269,7 @@ bool Frm_kanot_2::Form_Load(Instance_Lock* instance) {
     menu_specials->menuAction()->setVisible(false);
     Slider_play->setToolTipDuration(0);
     print_setup().Print_footer = Make_Print_footer();
+    if (output) output->Show_Printer_Choice();
     if (output) output->Printer().Load_logo();
     Show_Logo();
     if (!Key_State::Instance().Ctrl_Held()) {

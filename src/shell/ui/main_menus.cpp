@@ -84,7 +84,7 @@ void Frm_kanot_2::Build_Menus() {
     Set_Focus();
   });
   item_select_logo = item(menu_settings, QStringLiteral("Select Logo file"),
-                          [this] { Not_Available(QStringLiteral("Select Logo file")); });
+                          [this] { item_select_logo_file_Click(); });
 
   // "Help": opened with Ctrl held, it brings "Specials" out.
   menu_help = bar->addMenu(QStringLiteral("Help"));

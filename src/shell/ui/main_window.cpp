@@ -192,7 +192,9 @@ void Frm_kanot_2::Build_Controls() {
 
   Picture_logo = new QLabel(central);
   Picture_logo->resize(1815 / Twips_Per_Pixel, 750 / Twips_Per_Pixel);
-  Picture_logo->setScaledContents(true);
+  // The logo is scaled to fit in proportion (Show_Logo), never stretched.
+  Picture_logo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Picture_logo->hide();
 
   // "Time"
   Frm_time = new QGroupBox(QStringLiteral("Time"), central);

@@ -85,8 +85,11 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   void Show_File_Properties();
   void Not_Available(const QString& what);
   void Help_Menu_Opened();
-  // Picture_logo: the event logo in use, or the program's own.
+  // Picture_logo: the event logo in use, scaled in proportion; hidden
+  // without one.
   void Show_Logo();
+  // "Settings" -> "Select Logo file".
+  void item_select_logo_file_Click();
   // "About" (Ctrl+A): frmAbout, made at the first use.
   void item_about_Click();
   // "Help" -> "Keys": every key and mouse command of this window, in one list.
