@@ -215,7 +215,7 @@ TEST_F(Print_Queue, Print_Results_Reaches_The_Default_Printer_As_A_PDF_With_The_
   set = std::make_unique<qm::ui::Window_Set>();
   qm::ui::Frm_kanot_2* w = set->main.get();
   w->Intro_On_Activate = false;
-  w->intro_pause = [](int) {};
+  w->intro_pause = [](int) { return 0; };
   w->core.player.hooks.sleep = [](uint32_t) {};
   ASSERT_TRUE(w->Form_Load(nullptr));
   w->show();
