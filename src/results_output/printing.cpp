@@ -386,6 +386,9 @@ void Results_Printer::PrintSingle(const Heat_Facts& facts, const QString& camera
     c.Print(QStringLiteral("Heat = ") + facts.heat_id);
     c.CurrentX = x;
     c.Print(QStringLiteral("Video field no: ") + QString::number(player.Current_Field()));
+    // The picture alone does not say when the field was taken.
+    c.CurrentX = x;
+    c.Print(QStringLiteral("Elapsed time: ") + player.Field_Time());
     c.Print(QString());
     const QImage pic = player.Shown_Picture();
     c.PaintPicture(pic, x, c.CurrentY, pic.width() * Twips_Per_Screen_Pixel,
