@@ -28,6 +28,58 @@ class Print_Picture : public Main_Window_Test {
   }
 };
 
+// Columns painted top to bottom in the zoom frame's yellow, RGB(255, 255,
+// 16): the frame's sides. The field's own colours never fill a whole column.
+int Frame_Columns(const QImage& image) {
+  int columns = 0;
+  for (int x = 0; x < image.width(); ++x) {
+    int yellow = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      const QRgb c = image.pixel(x, y);
+      if (qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) < 60) ++yellow;
+    }
+    if (yellow > image.height() * 95 / 100) ++columns;
+  }
+  return columns;
+}
+
+// The field pictures on the page (the program logo is smaller).
+std::vector<QImage> Field_Pictures(const std::vector<qm::Page_Item>& page) {
+  std::vector<QImage> out;
+  for (const qm::Page_Item& i : page)
+    if (i.kind == qm::Page_Item::Kind::Picture && i.picture.width() >= 576)
+      out.push_back(i.picture);
+  return out;
+}
+
+TEST_F(Print_Picture, Zoom_Frame_Stays_On_The_Screen_And_Off_The_Paper) {
+  Open(Heat("heat_1.kv2", recipe));
+  // Two timed lanes for the series.
+  for (int i = 0; i < 4; ++i) Key(Qt::Key_Right);
+  Key(Qt::Key_1);
+  for (int i = 0; i < 2; ++i) Key(Qt::Key_Right);
+  Key(Qt::Key_2);
+  ASSERT_TRUE(Click_Menu(w, w->menu_file, QStringLiteral("Zoom")));
+  ASSERT_TRUE(w->core.zoom.Zoom_On);
+  Mouse_Click(w->Picture_large, Qt::LeftButton, {300, 200});
+  const int on_screen = Frame_Columns(w->Picture_large->grab().toImage());
+  ASSERT_GE(on_screen, 2 * 3);  // both sides, the pen 4 pixels wide
+
+  Print_Single();
+  std::vector<QImage> printed = Field_Pictures(Page());
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(Frame_Columns(printed[0]), 0);
+  // The screen keeps its frame.
+  EXPECT_EQ(Frame_Columns(w->Picture_large->grab().toImage()), on_screen);
+
+  ASSERT_TRUE(Click_Menu(results, results->menu_form, QStringLiteral("Print picture series")));
+  printed = Field_Pictures(Page());
+  ASSERT_EQ(printed.size(), 2u);
+  for (const QImage& pic : printed) EXPECT_EQ(Frame_Columns(pic), 0);
+  EXPECT_EQ(Frame_Columns(w->Picture_large->grab().toImage()), on_screen);
+  Expect_No_Reports();
+}
+
 TEST_F(Print_Picture, Single_Picture_Names_The_Fields_Time) {
   Open(Heat("heat_1.kv2", recipe));
   for (int i = 0; i < 6; ++i) Key(Qt::Key_Right);
