@@ -7,7 +7,10 @@
 #include "results_output/ui/form_lcs_preview.h"
 #include "results_output/ui/results_output_frames.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 
 namespace qmtest {
@@ -91,6 +94,30 @@ TEST_F(Print_Picture, Single_Picture_Names_The_Fields_Time) {
   EXPECT_TRUE(texts.contains(QStringLiteral("Video field no: 7"))) << texts.join('|').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("Elapsed time: ") + shown))
       << texts.join('|').toStdString();
+  Expect_No_Reports();
+}
+
+TEST_F(Print_Picture, Save_As_Pdf_Proposes_The_Heats_Name_In_The_Export_Folder) {
+  recipe.heat_id = QStringLiteral("A-3");
+  Open(Heat("heat_1.kv2", recipe));
+  // The export folder, chosen as the operator does.
+  const QString folder = Tmp("results");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  dialogs.File_With(folder);
+  Mouse_Click(w->output->Lbl_export_folder, Qt::LeftButton);
+  ASSERT_EQ(w->output->Lbl_export_folder->toolTip(), folder);
+
+  ASSERT_TRUE(Click_Menu(results, results->menu_form, QStringLiteral("Print results")));
+  qm::ui::Form_LCS_preview* preview = w->output->Preview();
+  ASSERT_TRUE(preview->isVisible());
+  const QString proposed = folder + QStringLiteral("/QM_Result_HeatA_3.pdf");
+  dialogs.File_With(proposed);
+  Mouse_Click(preview->Cmd_save_pdf, Qt::LeftButton);
+  ASSERT_FALSE(dialogs.records().empty());
+  const auto& asked = dialogs.records().back();
+  EXPECT_EQ(asked.text, QStringLiteral("Save as PDF"));
+  EXPECT_EQ(asked.title, proposed);  // the dialog's starting path
+  EXPECT_GT(QFileInfo(proposed).size(), 0);
   Expect_No_Reports();
 }
 
