@@ -97,6 +97,35 @@ TEST_F(Print_Picture, Single_Picture_Names_The_Fields_Time) {
   Expect_No_Reports();
 }
 
+TEST_F(Print_Picture, Single_Picture_Stays_Inside_The_Page_Frame_In_Proportion) {
+  struct Case {
+    bool rotated;
+    QSizeF natural;  // the picture at its screen size, 15 twips a pixel
+  };
+  for (const Case& c :
+       {Case{false, QSizeF(720 * 15, 576 * 15)}, Case{true, QSizeF(576 * 15, 720 * 15)}}) {
+    SCOPED_TRACE(c.rotated ? "rotated" : "landscape");
+    recipe.rotated = c.rotated;
+    Open(Heat(c.rotated ? "heat_r.kv2" : "heat_l.kv2", recipe));
+    Print_Single();
+    QRectF frame, picture;
+    for (const qm::Page_Item& i : Page()) {
+      if (i.kind == qm::Page_Item::Kind::Rect && frame.isNull()) frame = i.box;  // drawn first
+      if (i.kind == qm::Page_Item::Kind::Picture && i.picture.width() >= 576) picture = i.box;
+    }
+    ASSERT_FALSE(frame.isNull());
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(frame.contains(picture)) << picture.right() << " > " << frame.right();
+    EXPECT_LT(picture.bottom(), frame.bottom() - 200);  // clear of the footer line
+    EXPECT_NEAR(picture.width() / picture.height(), c.natural.width() / c.natural.height(), 1e-3);
+    // A picture that fits keeps its screen size.
+    if (c.natural.width() < frame.width() - 200) {
+      EXPECT_EQ(picture.size(), c.natural);
+    }
+  }
+  Expect_No_Reports();
+}
+
 TEST_F(Print_Picture, Save_As_Pdf_Proposes_The_Heats_Name_In_The_Export_Folder) {
   recipe.heat_id = QStringLiteral("A-3");
   Open(Heat("heat_1.kv2", recipe));
