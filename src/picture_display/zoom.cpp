@@ -47,6 +47,7 @@ void Zoom_View::Do_Zoom(QImage& picture, float x, float y) {
                                      Qt::SmoothTransformation);
     QPainter p(&picture);
     p.drawImage(window_.window_left, 0, strip);
+    if (!Frame_Drawn) return;
     QPen pen(QColor(255, 255, 16));
     pen.setWidth(Zoom_Geometry::Frame_pen);
     pen.setJoinStyle(Qt::MiterJoin);

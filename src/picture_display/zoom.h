@@ -30,6 +30,9 @@ class Zoom_View {
   bool Zoom_On = false;
   float Zoom_X = 0;
   float Zoom_Y = 0;
+  // The yellow frame marks the magnifier on the screen only; printed
+  // pictures are drawn without it.
+  bool Frame_Drawn = true;
 
   // Draws the zoom window for (x, y) into `picture` (the picture as shown,
   // field and overlay together). Nothing while zoom is off or a drawing runs.

@@ -29,7 +29,7 @@ struct Message_Request {
 struct File_Request {
   enum class Kind { Open, Save, Folder } kind = Kind::Open;
   QString title;
-  QString folder;  // initial folder
+  QString folder;  // initial folder; a Save dialog's may end in the proposed file name
   QString filter;  // "Capture files (*.kv2 *.avi);;All files (*)"
 };
 

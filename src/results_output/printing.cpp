@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -386,10 +387,20 @@ void Results_Printer::PrintSingle(const Heat_Facts& facts, const QString& camera
     c.Print(QStringLiteral("Heat = ") + facts.heat_id);
     c.CurrentX = x;
     c.Print(QStringLiteral("Video field no: ") + QString::number(player.Current_Field()));
+    // The picture alone does not say when the field was taken.
+    c.CurrentX = x;
+    c.Print(QStringLiteral("Elapsed time: ") + player.Field_Time());
     c.Print(QString());
     const QImage pic = player.Shown_Picture();
-    c.PaintPicture(pic, x, c.CurrentY, pic.width() * Twips_Per_Screen_Pixel,
-                   pic.height() * Twips_Per_Screen_Pixel);
+    // At its screen size a landscape picture is wider than the frame: shrunk
+    // in proportion to stay inside it and above the footer.
+    const Print_Setup& s = print_setup();
+    const double w = pic.width() * Twips_Per_Screen_Pixel,
+                 h = pic.height() * Twips_Per_Screen_Pixel;
+    const double room_w = s.Right - 100 - x, room_h = Last_Layout.footer.y() - 50 - c.CurrentY;
+    double k = 1;
+    if (w > 0 && h > 0) k = std::max(0.0, std::min({1.0, room_w / w, room_h / h}));
+    c.PaintPicture(pic, x, c.CurrentY, w * k, h * k);
     Printer_End();
   });
 }

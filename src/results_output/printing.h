@@ -134,6 +134,8 @@ class Print_Player {
   // The shown field with its overlays, at its screen size in pixels.
   virtual QImage Shown_Picture() = 0;
   virtual int32_t Current_Field() const = 0;
+  // The shown field's time as the window shows it ("Elapsed time").
+  virtual QString Field_Time() const { return {}; }
   // Back to `field` (the one shown before the series), redrawn.
   virtual void Back_To(int32_t /*field*/) {}
   // Lets window events run for `ms`.

@@ -152,9 +152,23 @@ void Kanot_Core::Redraw_Graphics() {
 }
 
 QImage Kanot_Core::Finish_Picture(int place) {
+  // Printed without the zoom frame; the screen gets it back with the field
+  // the series returns to.
+  zoom.Frame_Drawn = false;
   player.Show_Field(Go_to_Goal_field(session.arrays, place));
   Print_Place_string(QString::number(place));
+  zoom.Frame_Drawn = true;
   return picture.Image().copy();
+}
+
+QImage Kanot_Core::Shown_Picture() {
+  if (!zoom.Zoom_On) return picture.Image().copy();
+  zoom.Frame_Drawn = false;
+  Refresh_picture();
+  QImage shown = picture.Image().copy();
+  zoom.Frame_Drawn = true;
+  Refresh_picture();
+  return shown;
 }
 
 void Kanot_Core::Pause(int ms) {

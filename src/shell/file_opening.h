@@ -156,7 +156,8 @@ class Kanot_Core : public Race_Player, public Player_Host, public Print_Player {
   // --- Print_Player ------------------------------------------------------------------
   bool Rotated() const override { return Rotated_View_; }
   QImage Finish_Picture(int place) override;
-  QImage Shown_Picture() override { return picture.Image().copy(); }
+  QImage Shown_Picture() override;
+  QString Field_Time() const override { return player.read_outs.Lbl_elapsed_time; }
   void Back_To(int32_t field) override { player.Show_Field(field); }
   void Pause(int ms) override;
 

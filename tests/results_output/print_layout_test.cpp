@@ -271,8 +271,10 @@ TEST_F(Print_Layout_Test, ResultsSeriesAndSinglePages) {
   ASSERT_EQ(pages.size(), 1u);
   const qm::Page_Item& pic = pages[0].Items().back();
   EXPECT_EQ(pic.kind, qm::Page_Item::Kind::Picture);
-  EXPECT_EQ(pic.box.size(), QSizeF(720 * 15, 576 * 15));
+  // A landscape field at its screen size would cross the frame's right edge.
   EXPECT_DOUBLE_EQ(pic.box.left(), qm::print_setup().Left + 100);
+  EXPECT_LE(pic.box.right(), qm::print_setup().Right);
+  EXPECT_NEAR(pic.box.width() / pic.box.height(), 720.0 / 576.0, 1e-6);
   EXPECT_EQ(p.Print_job_title, QStringLiteral("Sjoa Heat 12 Single"));
 
   // A printer that fails: "Printer error", nothing reported.

@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "race_timing/file_player.h"
 #include "race_timing/lane_result.h"
+#include "race_timing/mill_time.h"
 #include "race_timing/race_session.h"
 #include "results_output/heat_facts.h"
 #include "results_output/printing.h"
@@ -42,6 +43,7 @@ class Tool_Player : public qm::Print_Player {
   void Show(int32_t field) {
     field_ = field;
     render_.Draw_field_3(field, box_, 0, 1, file_.rotated());
+    time_ = qm::Display_Mill_Time(file_.Multi_TimeStamp(1), false);
     qm::Picture_Overlay overlay;
     overlay.Arrange(box_.Width(), box_.Height());
     overlay.show_lane_markers = race_.Lanes_shown;
@@ -61,6 +63,7 @@ class Tool_Player : public qm::Print_Player {
   }
   QImage Shown_Picture() override { return box_.Image().convertToFormat(QImage::Format_RGB32); }
   int32_t Current_Field() const override { return field_; }
+  QString Field_Time() const override { return time_; }
   void Back_To(int32_t field) override { Show(field); }
 
  private:
@@ -69,6 +72,7 @@ class Tool_Player : public qm::Print_Player {
   qm::Race_Session& race_;
   qm::Picture_Surface box_;
   int32_t field_ = 0;
+  QString time_;
 };
 
 QJsonObject Rect_Json(const QRectF& r) {

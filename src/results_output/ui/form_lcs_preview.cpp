@@ -57,9 +57,11 @@ Form_LCS_preview::Form_LCS_preview(QWidget* parent) : QDialog(parent) {
   connect(Cmd_save_pdf, &QPushButton::clicked, this, [this] { Cmd_save_pdf_Click(); });
 }
 
-void Form_LCS_preview::Show_Page(const Page_Canvas& page, const QString& title) {
+void Form_LCS_preview::Show_Page(const Page_Canvas& page, const QString& title,
+                                 const QString& pdf_name) {
   page_ = page;
   title_ = title;
+  pdf_name_ = pdf_name;
   int work = 0;
   if (QScreen* s = QGuiApplication::primaryScreen()) work = s->availableGeometry().height();
   const QSize size = Preview_Size(page.Width, page.Height, work > 60 ? work - 60 : work);
@@ -84,6 +86,7 @@ void Form_LCS_preview::Cmd_save_pdf_Click() {
     r.kind = File_Request::Kind::Save;
     r.title = QStringLiteral("Save as PDF");
     r.filter = QStringLiteral("PDF file (*.pdf)");
+    r.folder = pdf_name_;
     QString path = dialogs().File(r);
     if (path.isEmpty()) return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");

@@ -17,8 +17,9 @@ class Form_LCS_preview : public QDialog {
  public:
   explicit Form_LCS_preview(QWidget* parent = nullptr);
   // Cleared and shown with `page`; sized as the page, scaled to the screen's
-  // work area when the page is taller.
-  void Show_Page(const Page_Canvas& page, const QString& title);
+  // work area when the page is taller. `pdf_name` is the path "Save as PDF"
+  // proposes for this page (none: the dialog starts without a name).
+  void Show_Page(const Page_Canvas& page, const QString& title, const QString& pdf_name = {});
   void Clear_Page();
   const Page_Canvas& Page() const { return page_; }
   // "Save as PDF": asks for the file name.
@@ -29,6 +30,7 @@ class Form_LCS_preview : public QDialog {
  private:
   Page_Canvas page_;
   QString title_;
+  QString pdf_name_;
   Page_View* view_ = nullptr;
 };
 

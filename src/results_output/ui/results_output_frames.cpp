@@ -6,11 +6,13 @@
 #include "platform/failure.h"
 #include "race_timing/race_session.h"
 #include "race_timing/ui/frm_results.h"
+#include "results_output/csv_export.h"
 #include "results_output/heat_facts.h"
 #include "results_output/ui/form_lcs_preview.h"
 #include "results_output/ui/printer_device.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -120,7 +122,10 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
   export_.on_change = [this] { Show_State(); };
   export_.on_focus_main = [this] { Focus_Main(); };
   printer_.on_preview = [this](const Page_Canvas& page) {
-    preview_->Show_Page(page, printer_.Print_job_title);
+    // Saved pages land beside the heat's other result files.
+    const QString name = QStringLiteral("QM_Result_Heat") + Safe_Result_Name(Facts().heat_id) +
+                         QStringLiteral(".pdf");
+    preview_->Show_Page(page, printer_.Print_job_title, QDir(export_.Export_folder).filePath(name));
   };
   printer_.on_print = [this](const Page_Canvas& page, const QString& title) {
     preview_->hide();
