@@ -206,7 +206,7 @@ TEST_F(Print_Queue, Print_Results_Reaches_The_Default_Printer_As_A_PDF_With_The_
   const QString out_folder = Cups_Pdf_Output_Folder();
   const QSet<QString> before = Pdfs_In(out_folder);
 
-  // The real start-up order: windows built, Form_Load, shown.
+  // The real start-up order, as the program runs it.
   QFile ini(qm::app().Ini_Path);
   if (!ini.exists()) {
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
