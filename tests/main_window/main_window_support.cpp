@@ -64,24 +64,6 @@ void Mouse_Click(QWidget* w, Qt::MouseButton button, QPoint at) {
   Mouse_Release(w, button, at);
 }
 
-bool Click_Menu(QMainWindow* window, QMenu* menu, const QString& caption) {
-  QMenuBar* bar = window->menuBar();
-  const QRect title = bar->actionGeometry(menu->menuAction());
-  if (!title.isValid()) return false;
-  QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
-  QElapsedTimer t;
-  t.start();
-  while (!menu->isVisible() && t.elapsed() < 5000) QCoreApplication::processEvents();
-  if (!menu->isVisible()) return false;
-  for (QAction* a : menu->actions())
-    if (a->text() == caption && a->isVisible() && a->isEnabled()) {
-      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-      return true;
-    }
-  menu->hide();
-  return false;
-}
-
 void Main_Window_Test::SetUp() {
   Test::SetUp();
   // An INI file, so that start-up does not ask for one.

@@ -6,6 +6,7 @@
 #include "race_timing/ui/frm_results.h"
 #include "shell/ui/application.h"
 #include "shell/ui/main_window.h"
+#include "support/menu_click.h"
 #include "support/test_env.h"
 
 #include <QAction>
@@ -23,9 +24,6 @@ void Key_Click(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModif
 void Mouse_Press(QWidget* w, Qt::MouseButton button, QPoint at);
 void Mouse_Release(QWidget* w, Qt::MouseButton button, QPoint at);
 void Mouse_Click(QWidget* w, Qt::MouseButton button, QPoint at = {});
-// Opens `menu` from the window's menu bar with the mouse and clicks the item
-// `caption` in it; false when either cannot be clicked.
-bool Click_Menu(QMainWindow* window, QMenu* menu, const QString& caption);
 
 class Main_Window_Test : public Test {
  protected:

@@ -11,6 +11,7 @@
 #include "shell/app_globals.h"
 #include "shell/ui/application.h"
 #include "shell/ui/main_window.h"
+#include "support/menu_click.h"
 #include "support/test_env.h"
 
 #include <QAction>
@@ -278,6 +279,20 @@ TEST_F(Marathon_Windows_Test, The_Grid_Lists_And_Deletes_Entries) {
 
   g.item_hide->trigger();
   EXPECT_FALSE(w->item_show_flexgrid->isChecked());
+  Expect_No_Reports();
+}
+
+TEST_F(Marathon_Windows_Test, The_Race_Sheet_Menu_Reaches_The_Results_Grid) {
+  Sheet_And_Heat();
+  QTest::mouseClick(Sheet().Text_heat[0], Qt::LeftButton);
+  Set_Time("7");
+  qm::ui::Form_Marathon_flexgrid& g = w->Marathon().Grid_Window();
+  g.hide();
+  ASSERT_TRUE(qmtest::Click_Menu(&Sheet(), Sheet().menu_form, "Results grid"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(g.isVisible());
+  ASSERT_EQ(g.MSFlexGrid1->rowCount(), 1);
+  EXPECT_EQ(g.MSFlexGrid1->item(0, 1)->text(), "7");
   Expect_No_Reports();
 }
 
