@@ -234,33 +234,9 @@ QString clsAVIInfo::AudioFormatName() const {
 }
 
 QString clsAVIInfo::Audio_Format_Name(uint16_t tag) {
-  switch (tag) {
-    case 0x0001:
-      return QStringLiteral("PCM");
-    case 0x0002:
-      return QStringLiteral("Microsoft ADPCM");
-    case 0x0003:
-      return QStringLiteral("IEEE float");
-    case 0x0006:
-      return QStringLiteral("A-law");
-    case 0x0007:
-      return QStringLiteral("mu-law");
-    case 0x0011:
-      return QStringLiteral("IMA ADPCM");
-    case 0x0050:
-      return QStringLiteral("MPEG audio");
-    case 0x0055:
-      return QStringLiteral("MPEG Layer 3");
-    case 0x00FF:
-      return QStringLiteral("AAC");
-    case 0x2000:
-      return QStringLiteral("AC-3");
-    case 0xFFFE:
-      return QStringLiteral("Extensible");
-    default:
-      return QStringLiteral("Format 0x") +
-             QString::number(tag, 16).rightJustified(4, QLatin1Char('0'));
-  }
+  const QString name = Audio_Format_Long_Name(tag);
+  if (!name.isEmpty()) return name;
+  return QStringLiteral("Format 0x") + QString::number(tag, 16).rightJustified(4, QLatin1Char('0'));
 }
 
 void clsAVIInfo::Read_Stream_Format(Byte_Source& src, int64_t data, uint32_t size) {

@@ -69,6 +69,12 @@ QString Codec_Long_Name(const QString& code) {
   return d && d->long_name ? QString::fromUtf8(d->long_name) : QString();
 }
 
+QString Audio_Format_Long_Name(uint16_t tag) {
+  const AVCodecTag* const tables[] = {avformat_get_riff_audio_tags(), nullptr};
+  const AVCodecDescriptor* d = avcodec_descriptor_get(av_codec_get_id(tables, tag));
+  return d && d->long_name ? QString::fromUtf8(d->long_name) : QString();
+}
+
 QString Get_Codec_dll(const QString& code) {
   return Trapped(Where_Form("Get_Codec_dll", "Frm_kanot"), QString(),
                  [&] { return codec_drivers().Driver_For(code); });

@@ -33,6 +33,10 @@ int Decoder_Id_For_Code(const QString& code);
 // "dvsd"); "" when FFmpeg does not know the code.
 QString Codec_Long_Name(const QString& code);
 
+// The descriptive name of a WAVE audio format tag, from libavformat's RIFF
+// table ("MP3 (MPEG audio layer 3)" for 0x55); "" when FFmpeg does not know it.
+QString Audio_Format_Long_Name(uint16_t tag);
+
 // The decoder registered for the code ("libavcodec:" + its name); "" when
 // none. Failures are reported with "Get_Codec_dll of Form Frm_kanot".
 QString Get_Codec_dll(const QString& code);

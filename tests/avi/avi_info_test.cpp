@@ -209,8 +209,9 @@ TEST_F(Info_Test, InfoListItemsAndTheCodecAndAudioNames) {
   EXPECT_EQ(avi.VideoCodec, "dvsd");
   EXPECT_EQ(avi.VideoCodecName(), "DV (Digital Video)");
   ASSERT_TRUE(avi.HasAudio);
-  EXPECT_EQ(avi.AudioFormatName(), "PCM");
-  EXPECT_EQ(qm::clsAVIInfo::Audio_Format_Name(0x55), "MPEG Layer 3");
+  // Names as FFmpeg's codec descriptors give them.
+  EXPECT_EQ(avi.AudioFormatName(), "PCM signed 16-bit little-endian");
+  EXPECT_EQ(qm::clsAVIInfo::Audio_Format_Name(0x55), "MP3 (MPEG audio layer 3)");
   EXPECT_EQ(qm::clsAVIInfo::Audio_Format_Name(0x1234), "Format 0x1234");
 }
 
