@@ -75,13 +75,15 @@ TEST_F(Main_Window, Convert_File_Beside_The_Open_Heat_Keeps_It_And_Its_Results) 
   ASSERT_EQ(Result_Of(1), Field_Time(recipe, 5));
   Make_Old_VDV(Tmp("heat12.vdv"));  // 4 frames
 
+  // Ctrl held while a menu opens shows "Specials".
   Key_Press(w->Slider_play, Qt::Key_Control);
-  w->menu_help->aboutToShow();
+  ASSERT_TRUE(Open_Menu(w, w->menu_help));
+  w->menu_help->hide();
   Key_Release(w->Slider_play, Qt::Key_Control);
   ASSERT_TRUE(w->menu_specials->menuAction()->isVisible());
   dialogs.Clear();
   dialogs.File_With(Tmp("heat12.vdv"));
-  w->Menu_Item(w->menu_specials, QStringLiteral("Convert file"))->trigger();
+  ASSERT_TRUE(Click_Menu(w, w->menu_specials, QStringLiteral("Convert file")));
   EXPECT_EQ(dialogs.Texts().value(1),
             "4 frames converted!\r\nheat12.kv2 already exists and is left as it is; the new "
             "file is heat12_1.kv2");

@@ -91,10 +91,8 @@ class Screen_Fit : public Main_Window_Test {
 TEST_F(Screen_Fit, Both_Windows_Fit_Side_By_Side_On_1600_By_900_With_The_Export_Message) {
   for (const bool rotated : {true, false}) {
     SCOPED_TRACE(rotated ? "rotated heat" : "landscape heat");
-    Heat_Spec spec = recipe;
-    spec.rotated = rotated;
-    recipe = spec;
-    Open(Heat(rotated ? "rotated.kv2" : "landscape.kv2", spec));
+    recipe.rotated = rotated;
+    Open(Heat(rotated ? "rotated.kv2" : "landscape.kv2", recipe));
     w->move(0, Title_Bar);
     results->Place_Beside_Main();
     QCoreApplication::processEvents();

@@ -78,7 +78,7 @@ TEST_F(Workplace, Open_File_Cancelled_Keeps_The_Heat_On_Screen) {
   while (Field() < 3) Key(Qt::Key_Right);
   Key(Qt::Key_1);
   const QString caption = w->windowTitle();
-  w->item_open->trigger();  // the dialog is cancelled
+  ASSERT_TRUE(Click_Menu(w, w->menu_file, "Open File"));  // the dialog is cancelled
   EXPECT_TRUE(w->core.File_Is_Open());
   EXPECT_EQ(w->windowTitle(), caption);
   EXPECT_EQ(Field(), 3);
@@ -87,7 +87,7 @@ TEST_F(Workplace, Open_File_Cancelled_Keeps_The_Heat_On_Screen) {
 
   const QString second = Heat("heat_2.kv2", recipe);
   dialogs.File_With(second);
-  w->item_open->trigger();
+  ASSERT_TRUE(Click_Menu(w, w->menu_file, "Open File"));
   EXPECT_TRUE(w->windowTitle().endsWith("heat_2.kv2")) << w->windowTitle().toStdString();
   EXPECT_EQ(Field(), 1);
   Expect_No_Reports();
@@ -95,17 +95,19 @@ TEST_F(Workplace, Open_File_Cancelled_Keeps_The_Heat_On_Screen) {
 
 TEST_F(Workplace, Toggle_Rotated_With_Zoom_On_Shows_The_Field_In_The_New_Layout) {
   Open(Heat("heat_1.kv2", recipe));
-  w->item_zoom->trigger();
+  ASSERT_TRUE(Click_Menu(w, w->menu_file, "Zoom"));
   ASSERT_TRUE(w->core.zoom.Zoom_On);
-  QAction* toggle = w->Menu_Item(w->menu_specials, "Toggle rotated");
-  ASSERT_NE(toggle, nullptr);
-  toggle->trigger();
+  Key_Press(w->Slider_play, Qt::Key_Control);  // Ctrl while a menu opens shows "Specials"
+  ASSERT_TRUE(Open_Menu(w, w->menu_help));
+  w->menu_help->hide();
+  Key_Release(w->Slider_play, Qt::Key_Control);
+  ASSERT_TRUE(Click_Menu(w, w->menu_specials, "Toggle rotated"));
   EXPECT_FALSE(w->core.file.rotated());
   EXPECT_EQ(w->Picture_large->size(), QSize(720, 576));
   EXPECT_GT(Lit_Share(w->Picture_large->grab().toImage()), 0.5);
   Key(Qt::Key_Right);
   EXPECT_GT(Lit_Share(w->Picture_large->grab().toImage()), 0.5);
-  toggle->trigger();
+  ASSERT_TRUE(Click_Menu(w, w->menu_specials, "Toggle rotated"));
   EXPECT_EQ(w->Picture_large->size(), QSize(576, 720));
   EXPECT_GT(Lit_Share(w->Picture_large->grab().toImage()), 0.5);
   Expect_No_Reports();
@@ -114,11 +116,7 @@ TEST_F(Workplace, Toggle_Rotated_With_Zoom_On_Shows_The_Field_In_The_New_Layout)
 TEST_F(Workplace, Clear_All_Results_With_No_File_Open_Beeps) {
   int beeps = 0;
   w->beep = [&] { ++beeps; };
-  QAction* clear = nullptr;
-  for (QAction* a : results->findChildren<QAction*>())
-    if (a->text() == "Clear all results") clear = a;
-  ASSERT_NE(clear, nullptr);
-  clear->trigger();
+  ASSERT_TRUE(Click_Menu(results, results->menu_form, "Clear all results"));
   EXPECT_EQ(beeps, 1);
   EXPECT_TRUE(dialogs.records().empty());
 }
@@ -127,7 +125,7 @@ TEST_F(Workplace, Help_Keys_Lists_Every_Key_And_Mouse_Command) {
   ASSERT_NE(w->item_keys, nullptr);
   EXPECT_EQ(w->item_keys->text(), "Keys");
   EXPECT_TRUE(w->menu_help->actions().contains(w->item_keys));
-  w->item_keys->trigger();
+  ASSERT_TRUE(Click_Menu(w, w->menu_help, "Keys"));
   ASSERT_NE(w->keys_window, nullptr);
   EXPECT_TRUE(w->keys_window->isVisible());
   auto* text = w->keys_window->findChild<QLabel*>("Lbl_keys");

@@ -9,7 +9,7 @@
 
 namespace qmtest {
 
-bool Click_Menu(QMainWindow* window, QMenu* menu, const QString& caption) {
+bool Open_Menu(QMainWindow* window, QMenu* menu) {
   QMenuBar* bar = window->menuBar();
   const QRect title = bar->actionGeometry(menu->menuAction());
   if (!title.isValid()) return false;
@@ -17,7 +17,11 @@ bool Click_Menu(QMainWindow* window, QMenu* menu, const QString& caption) {
   QElapsedTimer t;
   t.start();
   while (!menu->isVisible() && t.elapsed() < 5000) QCoreApplication::processEvents();
-  if (!menu->isVisible()) return false;
+  return menu->isVisible();
+}
+
+bool Click_Menu(QMainWindow* window, QMenu* menu, const QString& caption) {
+  if (!Open_Menu(window, menu)) return false;
   for (QAction* a : menu->actions())
     if (a->text() == caption && a->isVisible() && a->isEnabled()) {
       QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());

@@ -119,7 +119,7 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   Marathon_Windows& Marathon();
   // The default printer as start-up asks it (tests answer "none").
   std::function<Printer_Query()> ask_printer;
-  // The intro's pauses: the specified pause in, the one to wait out (tests
+  // The intro's pauses: the intro's own pause in, the one to wait out (tests
   // shorten them). The steps run from the event loop, input never waits.
   std::function<int(int ms)> intro_pause;
   bool Intro_Running() const { return intro_running_; }
