@@ -120,6 +120,10 @@ TEST_F(Refusals, RaceDataThatDidNotLoadIsNeverWrittenOver) {
     EXPECT_FALSE(x.Cmd_export_Click(false, file, race.rows));
     EXPECT_EQ(Last_Message(), message);
     EXPECT_TRUE(QDir(x.Export_folder).isEmpty());
+    // The header write itself refuses, for writers that ask nobody first.
+    dialogs.Clear();
+    EXPECT_FALSE(file.Write_XML_header());
+    EXPECT_EQ(Last_Message(), message);
     file.Close_File();
     EXPECT_EQ(File_Bytes(written.path), before);
 
@@ -128,6 +132,11 @@ TEST_F(Refusals, RaceDataThatDidNotLoadIsNeverWrittenOver) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(message.toUtf8())) << r.err.toStdString();
     EXPECT_EQ(Qmtool({"correction", written.path, "--set", "-1500"}).status, 1);
+    const QString pdf = Tmp("sheet.pdf");
+    const qmtest::Run_Result printed = Qmtool({"print", written.path, "--results", "--pdf", pdf});
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_TRUE(printed.err.contains(message.toUtf8())) << printed.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(File_Bytes(written.path), before);
   }
 }
