@@ -46,6 +46,8 @@ class Kanot_Core::Renderer_Display : public Field_Display {
 
   void Draw_field_3(int32_t field, int16_t stream, bool rotate) override {
     renderer_.Draw_field_3(field, core_.picture, 0, stream, rotate);
+    if (core_.on_field_drawn && core_.File_Is_Open() && renderer_.m_Last_Field() == field)
+      core_.on_field_drawn(field);
   }
   void Draw_Frame(int32_t frame, int16_t stream, bool rotate) override {
     renderer_.Draw_Frame(frame, core_.picture, 0, stream, nullptr, rotate);

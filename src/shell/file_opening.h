@@ -88,6 +88,9 @@ class Kanot_Core : public Race_Player, public Player_Host, public Print_Player {
   bool Marathon_checked = false;
   // The marathon set-time window's time labels, once it exists.
   std::function<void()> marathon_time;
+  // A field has just been drawn into `picture`, before the overlay goes over
+  // it (the judging loupe takes the bare field from here).
+  std::function<void(int32_t field)> on_field_drawn;
   // The four "Open Newest File" items: caption and visibility.
   std::array<QString, 4> Newest_caption{QStringLiteral("-"), QStringLiteral("-"),
                                         QStringLiteral("-"), QStringLiteral("-")};

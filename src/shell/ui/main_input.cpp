@@ -1,4 +1,5 @@
 // Frm_kanot_2: mouse on the picture, keys on the slider, small clicks.
+#include "picture_display/ui/judging_loupe.h"
 #include "platform/failure.h"
 #include "shell/startup.h"
 #include "shell/ui/key_state.h"
@@ -29,6 +30,7 @@ void Frm_kanot_2::Picture_Press(QMouseEvent* e) {
 
 void Frm_kanot_2::Picture_Move(QMouseEvent* e) {
   const QPointF p = e->position();
+  if (loupe) loupe->Follow_Pointer(p);
   switch (
       core.Picture_MouseMove(e->buttons(), static_cast<float>(p.x()), static_cast<float>(p.y()))) {
     case Picture_Pointer::Magnify:

@@ -1,6 +1,7 @@
 // Frm_kanot_2: the menu tree and the commands behind it.
 #include "capture_file/xml_header.h"
 #include "marathon/ui/marathon_windows.h"
+#include "picture_display/ui/judging_loupe.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "race_timing/lane_result.h"
@@ -65,6 +66,9 @@ void Frm_kanot_2::Build_Menus() {
       menu_file, QStringLiteral("Zoom"), [this] { core.item_zoom_Click(); },
       QKeySequence(Qt::CTRL | Qt::Key_Z));
   item_zoom->setCheckable(true);
+  item_loupe = item(
+      menu_file, QStringLiteral("Judging loupe"), [this] { Loupe().Open(); },
+      QKeySequence(Qt::CTRL | Qt::Key_J));
   item_play = item(
       menu_file, QStringLiteral("Play"), [this] { Cmd_play_Click(); },
       QKeySequence(Qt::CTRL | Qt::Key_P));

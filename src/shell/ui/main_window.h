@@ -27,6 +27,7 @@ namespace qm::ui {
 
 class Frm_about;
 class Frm_kanot_2;
+class Judging_Loupe;
 class Marathon_Windows;
 class Results_Output_Frames;
 
@@ -117,6 +118,9 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   // The marathon windows, made on first use (marathon/ui).
   Marathon_Windows* marathon = nullptr;
   Marathon_Windows& Marathon();
+  // The judging loupe, made on first use (picture_display/ui).
+  Judging_Loupe* loupe = nullptr;
+  Judging_Loupe& Loupe();
   // The default printer as start-up asks it (tests answer "none").
   std::function<Printer_Query()> ask_printer;
   // The intro's pauses: the intro's own pause in, the one to wait out (tests
@@ -184,6 +188,7 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   QAction* item_open_last = nullptr;
   QAction* item_close = nullptr;
   QAction* item_zoom = nullptr;
+  QAction* item_loupe = nullptr;
   QAction* item_play = nullptr;
   QAction* item_marathon = nullptr;
   QAction* item_show_flexgrid = nullptr;
