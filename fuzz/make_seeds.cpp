@@ -125,7 +125,10 @@ void Capture_Seeds() {
     r.frames = {qmfix::Bytes(24, 0x11), qmfix::Bytes(17, 0x22)};
     r.audio_bytes = 8;
     r.before_movi = {{"JUNK", qmfix::Bytes(12, 0)}};
-    Put("fuzz_avi_chunks", QString::fromLatin1(l.name), From(qmfix::Write_AVI(r).bytes));
+    // Small ones for the capture file too: its AVI walk runs far faster on them.
+    const QByteArray small = From(qmfix::Write_AVI(r).bytes);
+    Put("fuzz_avi_chunks", QString::fromLatin1(l.name), small);
+    Put("fuzz_open_avi", QString::fromLatin1(l.name) + QStringLiteral("_small"), small);
   }
   qmfix::AVI_Recipe odd;
   odd.frames = {qmfix::Bytes(9, 0x33)};
