@@ -188,8 +188,9 @@ bool clsAVIInfo::Parse(Byte_Source& src) {
     FrameRate = us_per_frame_ ? 1000000u / us_per_frame_ : 0;
     NumFrames = total_frames_;
   }
-  PlayLength = static_cast<uint32_t>(
-      std::nearbyint(double(us_per_frame_) / 1000000.0 * double(total_frames_)));
+  // Two 32-bit fields can make a length beyond 32 bits: it says the longest.
+  const double seconds = std::nearbyint(double(us_per_frame_) / 1000000.0 * double(total_frames_));
+  PlayLength = seconds >= double(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(seconds);
   NumStreams = streams_;
   if (has_bmi_) BitDepth = LE16(bmi_.data() + 14);
   return true;

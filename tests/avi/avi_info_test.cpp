@@ -90,6 +90,35 @@ TEST_F(Info_Test, ReportsTheMainAndStreamHeaders) {
   Expect_No_Reports();
 }
 
+// Frame time and frame count are 32 bits each: their play length in seconds
+// can pass 32 bits, and then it is the largest length, never a wrapped one.
+TEST_F(Info_Test, PlayLengthBeyond32BitsIsTheLargest) {
+  struct Case {
+    uint32_t us, total, play_length;
+  };
+  const Case cases[] = {
+      {0xFFFFFFFFu, 0xFFFFFFFFu, UINT32_MAX},
+      {0xFFFFFE40u, 0xFFu, 1095217u},       // 1095216.55 s fits
+      {1000000u, 0xFFFFFFFFu, UINT32_MAX},  // exactly the largest
+      {2000000u, 0x80000000u, UINT32_MAX},  // 2^32 s: one past it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.us << " us x " << c.total);
+    qmfix::AVI_Recipe recipe;
+    recipe.us_per_frame = c.us;
+    recipe.frames = Tiny_Frames(1);
+    qmfix::AVI_Written w = qmfix::Write_AVI(recipe);
+    const int64_t avih = qmfix::Find(w.bytes, {'a', 'v', 'i', 'h'});
+    ASSERT_GT(avih, 0);
+    qmfix::Put32(w.bytes, avih + 8 + 16, c.total);  // dwTotalFrames
+    qm::Memory_Source src(w.bytes);
+    qm::clsAVIInfo info;
+    ASSERT_TRUE(info.ReadFile(src));
+    EXPECT_EQ(info.NumFrames, c.total);
+    EXPECT_EQ(info.PlayLength, c.play_length);
+  }
+}
+
 TEST_F(Info_Test, InterleavedDvStreamTakesItsFormatFromTheSuggestedBufferSize) {
   struct Case {
     uint32_t buffer;
