@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace qmfuzz {
 
@@ -26,12 +28,26 @@ class Quiet_Dialogs : public qm::Dialogs {
   QString File(const qm::File_Request&) override { return {}; }
 };
 
+std::string& Scratch_Path() {
+  static std::string path;
+  return path;
+}
+
+// A run that ends normally (its time is up) leaves no scratch folder behind;
+// a crash keeps it, beside the artifact, for a look.
+void Remove_Scratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Scratch_Path(), ignored);
+}
+
 QString Make_Scratch() {
   // Memory-backed when the machine has it: every input is written to a file.
   const char* base = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm" : "/tmp";
   QByteArray templ = QByteArray(base) + "/qmfuzz.XXXXXX";
   if (!::mkdtemp(templ.data())) std::abort();
   const QString dir = QString::fromLocal8Bit(templ);
+  Scratch_Path() = templ.toStdString();
+  std::atexit(Remove_Scratch);
   for (const char* sub : {"home", "data", "config"}) QDir(dir).mkpath(QString::fromLatin1(sub));
   ::setenv("HOME", (templ + "/home").constData(), 1);
   ::setenv("XDG_DATA_HOME", (templ + "/data").constData(), 1);
