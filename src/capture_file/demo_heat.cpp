@@ -4,10 +4,10 @@
 #include "capture_file/xml_header.h"
 #include "platform/date_time.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/video_codec.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QJsonArray>
@@ -357,7 +357,7 @@ Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& o) {
                        QTime(0, 0).addMSecs(clock.start_local_mill + 100000));
   const Fixed_Now fixed_now(made);
 
-  QFile::remove(path);
+  Discard_File(path);
   cls_AVI_handler h;
   h.File_name(path);
   if (!h.Create_File() || !h.Initiate_file()) Raise(Err_Path_Access, QStringLiteral("Cannot create ") + path);
