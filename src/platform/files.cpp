@@ -44,9 +44,9 @@ int Sys_Write_All(int fd, const void* data, size_t n, int64_t offset) {
   const auto* p = static_cast<const uint8_t*>(data);
   size_t done = 0;
   while (done < n) {
-    const ssize_t r = offset < 0 ? ::write(fd, p + done, n - done)
-                                 : ::pwrite(fd, p + done, n - done,
-                                            offset + static_cast<int64_t>(done));
+    const ssize_t r = offset < 0
+                          ? ::write(fd, p + done, n - done)
+                          : ::pwrite(fd, p + done, n - done, offset + static_cast<int64_t>(done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return errno;
