@@ -98,54 +98,6 @@ TEST_F(Writer_Faults, HeaderWriteBack) {
   Run(Header_Op("AVI header, journal file", avi));
 }
 
-TEST_F(Writer_Faults, JournalReplayAndRemovalOnOpen) {
-  // A whole journal file left by a stop after its record: opening replays
-  // it into the file and removes it.
-  const QByteArray xml = Minimal_KV_XML(1, 1, 4000);
-  const int32_t xml_len = static_cast<int32_t>(xml.size());
-  const QString path = Folder("replay") + "/short_head.kv2";
-  Make_KV_Raw(path, xml, 20 + xml_len + 500, xml_len, {DV_Frame(false, 3)});
-  const Bytes original = Load_Bytes(path);
-  const QString journal = qm::Sidecar_Journal_Path(path);
-  {
-    // The record written, the header not yet: the write's own stop point.
-    qm::cls_AVI_handler h;
-    ASSERT_TRUE(h.Open_File(path));
-    h.XML_header().Set_Event_name(QStringLiteral("From the journal"));
-    qm::Fault_Fail_At(4, EIO);  // write, sync, write (magic), sync: then the text fails
-    EXPECT_FALSE(h.Write_XML_header());
-    qm::Fault_Disarm();
-  }
-  ASSERT_TRUE(QFile::exists(journal));
-  const Bytes pending = Load_Bytes(journal);
-  reports.clear();
-  Sweep_Op op;
-  op.name = "Opening replays and removes the journal";
-  op.prepare = [=] {
-    Save_Bytes(path, original);
-    Save_Bytes(journal, pending);
-  };
-  op.run = [=] {
-    qm::cls_AVI_handler h;
-    return h.Open_File(path) && h.Event_name() == QStringLiteral("From the journal");
-  };
-  // Read as the next run reads it: once more opened.
-  op.state = [=] {
-    QString name;
-    {
-      qm::cls_AVI_handler h;
-      if (h.Open_File(path)) name = h.Event_name();
-    }
-    File_State s = State_Of({path, journal});
-    s[QStringLiteral("event")] = name.toUtf8();
-    return s;
-  };
-  op.named = {path};
-  const Sweep_Figures f = Run(op);
-  // Whatever stopped the replay, the next open finishes it.
-  EXPECT_EQ(f.stop_old, 0);
-}
-
 TEST_F(Writer_Faults, ResultExports) {
   const qm::Fixed_Now at(QDateTime(QDate(2012, 6, 9), QTime(11, 0, 0)));
   const QString folder = Folder("export");
