@@ -4,10 +4,10 @@
 #include "capture_file/xml_header.h"
 #include "platform/date_time.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/video_codec.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QJsonArray>
@@ -54,9 +54,9 @@ constexpr int32_t Heat_Offset_Min = 98000;  // the film starts about 1:40 into t
 // Bright hulls: DV keeps the two fields apart in luma but blends them in
 // chroma, so a boat must stand out from the water by its brightness.
 const std::array<QColor, 9> Hull_Colours = {
-    QColor(244, 244, 244), QColor(240, 222, 40),  QColor(246, 168, 48),
-    QColor(250, 180, 200), QColor(205, 250, 60),  QColor(120, 240, 240),
-    QColor(250, 200, 120), QColor(232, 200, 60),  QColor(250, 190, 160)};
+    QColor(244, 244, 244), QColor(240, 222, 40), QColor(246, 168, 48),
+    QColor(250, 180, 200), QColor(205, 250, 60), QColor(120, 240, 240),
+    QColor(250, 200, 120), QColor(232, 200, 60), QColor(250, 190, 160)};
 
 struct Boat {
   int lane = 0;
@@ -118,7 +118,7 @@ std::vector<Boat> Make_Boats(const Demo_Options& o, const Demo_Clock& clock) {
 
 // One camera's view; the background is drawn once.
 class Scene {
-public:
+ public:
   Scene(const Demo_Options& o, int stream) : o_(o), stream_(stream), g_(Make_Geometry(o)) {
     clock_ = Make_Demo_Clock(o);
     boats_ = Make_Boats(o, clock_);
@@ -138,13 +138,14 @@ public:
     return img;
   }
 
-private:
+ private:
   void Build_Background() {
     background_ = QImage(g_.w, g_.h, QImage::Format_RGB888);
     for (int y = 0; y < g_.h; ++y) {
       uchar* row = background_.scanLine(y);
       for (int x = 0; x < g_.w; ++x) {
-        const double ripple = std::sin(x * 0.045 + y * 0.31) * 7 + std::sin(x * 0.013 - y * 0.07) * 5;
+        const double ripple =
+            std::sin(x * 0.045 + y * 0.31) * 7 + std::sin(x * 0.013 - y * 0.07) * 5;
         const int shade = static_cast<int>(ripple) + (y * 20) / g_.h;
         row[3 * x + 0] = static_cast<uchar>(std::clamp(28 + shade, 0, 255));
         row[3 * x + 1] = static_cast<uchar>(std::clamp(92 + shade, 0, 255));
@@ -211,7 +212,8 @@ private:
     f.setBold(true);
     f.setPixelSize(static_cast<int>(r * 1.5));
     p.setFont(f);
-    p.drawText(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), Qt::AlignCenter, QString::number(b.lane));
+    p.drawText(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), Qt::AlignCenter,
+               QString::number(b.lane));
   }
 
   Demo_Options o_;
@@ -226,7 +228,8 @@ private:
 
 int32_t Demo_Clock::Capture_Stamp(int32_t frame_index) const {
   // A few milliseconds of jitter around the 40 ms grid, as a PC clock gives.
-  const int32_t jitter = static_cast<int32_t>(Hash(seed, static_cast<uint32_t>(frame_index)) % 13u) - 6;
+  const int32_t jitter =
+      static_cast<int32_t>(Hash(seed, static_cast<uint32_t>(frame_index)) % 13u) - 6;
   return first_capture + 40 * frame_index + jitter;
 }
 
@@ -357,10 +360,11 @@ Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& o) {
                        QTime(0, 0).addMSecs(clock.start_local_mill + 100000));
   const Fixed_Now fixed_now(made);
 
-  QFile::remove(path);
+  Discard_File(path);
   cls_AVI_handler h;
   h.File_name(path);
-  if (!h.Create_File() || !h.Initiate_file()) Raise(Err_Path_Access, QStringLiteral("Cannot create ") + path);
+  if (!h.Create_File() || !h.Initiate_file())
+    Raise(Err_Path_Access, QStringLiteral("Cannot create ") + path);
 
   Cls_XML_header& x = h.XML_header();
   x.Set_Creation_Date(made.toString(QStringLiteral("yy-MM-dd HH:mm:ss")));
@@ -400,8 +404,10 @@ Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& o) {
       const QImage frame =
           Interlace(To_Stored(cam.Render(t1), o.rotated), To_Stored(cam.Render(t2), o.rotated));
       std::vector<uint8_t> dv = Encode_DV_Frame(frame, false);
-      Put_SSCD(dv, capture, clock.start_pc_mill, time_of_day, static_cast<int16_t>(clock.timing_bias));
-      if (!h.Append_DV_frame(dv.data())) Raise(Err_Path_Access, QStringLiteral("Cannot write ") + path);
+      Put_SSCD(dv, capture, clock.start_pc_mill, time_of_day,
+               static_cast<int16_t>(clock.timing_bias));
+      if (!h.Append_DV_frame(dv.data()))
+        Raise(Err_Path_Access, QStringLiteral("Cannot write ") + path);
     }
   }
   h.Close_File();

@@ -47,8 +47,16 @@ void Clear_Journal(File_Handle& f, int64_t offset) {
 void Write_Sidecar(const QString& path, const QByteArray& record) {
   File_Handle j;
   j.Open(path, File_Handle::Mode::Create_Read_Write);
-  j.Truncate(0);
-  Write_Journal(j, 0, record);
+  try {
+    j.Truncate(0);
+    Write_Journal(j, 0, record);
+  } catch (const Failure&) {
+    // Nothing of the header has been touched yet, and a record that did
+    // not get out whole can never be replayed: it goes.
+    j.Close();
+    if (!Write_Limit_Reached()) Discard_File(path);
+    throw;
+  }
   j.Close();
   Sync_Folder(ParsePath(path, 16));
 }

@@ -79,8 +79,22 @@ Convert_Result Convert_VDV_File(const QString& vdv_path, const Busy_Pointer& bus
 
     Line(20);
     const QString target = Free_Converted_Path(preferred);
+    // Built under a hidden name and renamed into place once whole: a failure
+    // or a crash half-way never leaves a cut-off file under the real name.
+    const QString temp = Temp_Path_Beside(target);
+    Discard_File(temp);  // one of ours, left by a crash
+    struct Discard_Unless_Done {
+      const QString& path;
+      bool done = false;
+      ~Discard_Unless_Done() {
+        if (!done) Discard_File(path);
+      }
+    } discard{temp};
+    // Each setting below writes the header and reports its own failure; any
+    // report means the file is not what was asked for.
+    const Failure_Watch watch;
     cls_AVI_handler kv;
-    kv.File_name(target);
+    kv.File_name(temp);
     // Made new, never opened over a file that appeared meanwhile.
     if (!kv.Create_File(true)) return;
     if (!kv.Initiate_file()) return;
@@ -119,9 +133,14 @@ Convert_Result Convert_VDV_File(const QString& vdv_path, const Busy_Pointer& bus
     Line(50);
     const bool closed = kv.Close_File();
     normal_pointer();
+    if (!closed || !all_copied || watch.Count() > 0) return;
+    Line(60);
+    Extra(target);
+    // Never over a file that appeared meanwhile (58).
+    Rename_File(temp, target);
+    discard.done = true;
     out.kv2_path = target;
-    out.ok = closed && all_copied;
-    if (!closed) return;
+    out.ok = true;
     QString text = QString::number(out.frames) + QStringLiteral(" frames converted!");
     if (target != preferred)
       text += QStringLiteral("\r\n") + ParsePath(preferred, 0) +

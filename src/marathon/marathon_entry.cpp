@@ -11,7 +11,6 @@
 #include "shell/app_globals.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace qm {
@@ -77,10 +76,7 @@ void Marathon_Result_Entry::Check_For_Existing_Result_File() {
       // Unreadable (reported by the load): kept aside, never overwritten.
       const QString aside =
           Result_File + QStringLiteral(".unreadable-") + Stamp(Now()) + QStringLiteral(".xml");
-      if (!QFile::rename(Result_File, aside)) {
-        Extra(Result_File);
-        Raise(Err_Path_Access);
-      }
+      Rename_File(Result_File, aside);
     }
     Initialize_Result_File();
     MsgBox(QStringLiteral("Created a new Marathon result file"));
@@ -228,12 +224,13 @@ void Marathon_Result_Entry::Command_close_Click() {
       when = when.addSecs(1);
       target = Closed_Result_Path(Result_File, when);
     }
-    if (!QFile::rename(Result_File, target)) {
+    try {
+      Rename_File(Result_File, target);
+    } catch (const Failure&) {
       // The entries stay in the open file: nothing starts afresh over them.
       x.lastFile(QStringLiteral("false"));
       x.Serialize();
-      Extra(Result_File + QStringLiteral(" -> ") + target);
-      Raise(Err_Path_Access);
+      throw;
     }
     Initialize_Result_File();
     Update_Num_Entries();

@@ -474,7 +474,8 @@ void Marathon_Sheet::Copy_XML_file() {
         if (r.errnum == Err_File_Not_Found)
           MsgBox(QStringLiteral("Marathon.xml not found in folder: ") + Label_fodf_status);
         else
-          MsgBox(QString::number(r.errnum) + QStringLiteral(" ") + r.errdesc);
+          MsgBox(QString::number(r.errnum) + QStringLiteral(" ") + r.errdesc +
+                 (r.err_extra.isEmpty() ? QString() : QStringLiteral(": ") + r.err_extra));
       });
   Changed();
 }

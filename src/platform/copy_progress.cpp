@@ -1,5 +1,7 @@
 #include "platform/copy_progress.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -34,18 +36,6 @@ bool Read_Full(int fd, char* buf, int64_t n, int64_t at) {
     buf += r;
     n -= r;
     at += r;
-  }
-  return true;
-}
-
-bool Write_Full(int fd, const char* buf, int64_t n, int64_t at) {
-  while (n > 0) {
-    const ssize_t w = ::pwrite(fd, buf, static_cast<size_t>(n), at);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    buf += w;
-    n -= w;
-    at += w;
   }
   return true;
 }
@@ -117,8 +107,8 @@ Copy_Outcome Restartable_Copy(const QString& source, const QString& destination,
       out.error = errno ? Sys_Error(errno) : QStringLiteral("Source file ended early");
       return out;
     }
-    if (!Write_Full(dst.fd, buf.data(), n, done)) {
-      out.error = Sys_Error(errno ? errno : ENOSPC);
+    if (const int e = Sys_Write_All(dst.fd, buf.data(), static_cast<size_t>(n), done)) {
+      out.error = Sys_Error(e);
       return out;
     }
     done += n;
@@ -128,8 +118,8 @@ Copy_Outcome Restartable_Copy(const QString& source, const QString& destination,
       return out;
     }
   }
-  if (::fsync(dst.fd) != 0) {
-    out.error = Sys_Error(errno);
+  if (const int e = Sys_Sync(dst.fd)) {
+    out.error = Sys_Error(e);
     return out;
   }
   out.ok = true;

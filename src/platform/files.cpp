@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "platform/fault_injection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,10 +14,68 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace qm {
+
+int32_t Errno_Number(int e) {
+  switch (e) {
+    case ENOENT:
+      return Err_File_Not_Found;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return Err_Permission_Denied;
+    case ENOTDIR:
+      return Err_Path_Not_Found;
+    case EEXIST:
+      return Err_File_Exists;
+    case ENOSPC:
+    case EDQUOT:
+      return Err_Disk_Full;
+    default:
+      return Err_Path_Access;
+  }
+}
+
+int Sys_Write_All(int fd, const void* data, size_t n, int64_t offset) {
+  if (const int e = Fault_Check(File_Call::Write)) return e;
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = offset < 0
+                          ? ::write(fd, p + done, n - done)
+                          : ::pwrite(fd, p + done, n - done, offset + static_cast<int64_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A write that takes nothing on a regular file: no room.
+    if (r == 0) return ENOSPC;
+    done += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+int Sys_Sync(int fd) {
+  if (const int e = Fault_Check(File_Call::Sync)) return e;
+  if (::fsync(fd) != 0 && errno != EINVAL) return errno;
+  return 0;
+}
+
+int Sys_Rename(const QString& from, const QString& to) {
+  if (const int e = Fault_Check(File_Call::Rename)) return e;
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    return errno;
+  return 0;
+}
+
+int Sys_Unlink(const QString& path) {
+  if (const int e = Fault_Check(File_Call::Unlink)) return e;
+  if (::unlink(QFile::encodeName(path).constData()) != 0) return errno;
+  return 0;
+}
 
 namespace {
 
@@ -28,24 +87,11 @@ QByteArray Native(const QString& path) {
   return QFile::encodeName(path);
 }
 
-[[noreturn]] void Raise_Errno(int e) {
-  switch (e) {
-    case ENOENT:
-      Raise(Err_File_Not_Found);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      Raise(Err_Permission_Denied);
-    case ENOTDIR:
-      Raise(Err_Path_Not_Found);
-    case EEXIST:
-      Raise(Err_File_Exists);
-    case ENOSPC:
-    case EDQUOT:
-      Raise(Err_Disk_Full);
-    default:
-      Raise(Err_Path_Access, QString::fromLocal8Bit(std::strerror(e)));
-  }
+[[noreturn]] void Raise_Errno(int e, const QString& path = {}) {
+  if (!path.isEmpty()) Extra(path);
+  const int32_t n = Errno_Number(e);
+  if (n == Err_Path_Access) Raise(n, QString::fromLocal8Bit(std::strerror(e)));
+  Raise(n);
 }
 
 }  // namespace
@@ -55,7 +101,7 @@ File_Handle::~File_Handle() {
 }
 
 File_Handle::File_Handle(File_Handle&& other) noexcept
-    : fd_(other.fd_), writable_(other.writable_) {
+    : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 
@@ -64,6 +110,7 @@ File_Handle& File_Handle::operator=(File_Handle&& other) noexcept {
     Close();
     fd_ = other.fd_;
     writable_ = other.writable_;
+    path_ = std::move(other.path_);
     other.fd_ = -1;
   }
   return *this;
@@ -90,7 +137,9 @@ void File_Handle::Open(const QString& path, Mode mode) {
       break;
   }
   const int fd = ::open(Native(path).constData(), flags, 0666);
-  if (fd < 0) Raise_Errno(errno);
+  // A file opened for writing is named in the report: it may not be the
+  // file the operator asked for (a journal, a temporary file).
+  if (fd < 0) Raise_Errno(errno, mode == Mode::Read ? QString() : path);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -98,6 +147,7 @@ void File_Handle::Open(const QString& path, Mode mode) {
   }
   fd_ = fd;
   writable_ = mode != Mode::Read;
+  path_ = path;
 }
 
 void File_Handle::Close() {
@@ -138,6 +188,7 @@ void File_Handle::Write_At(int64_t offset, const void* data, size_t n) {
   if (fd_ < 0) Raise(Err_Bad_File);
   if (!writable_) Raise(Err_Permission_Denied);
   if (offset < 0) Raise(Err_Invalid_Call);
+  if (const int e = Fault_Check(File_Call::Write)) Raise_Errno(e, path_);
   size_t allowed = n;
   bool cut = false;
   if (g_write_limit >= 0 && static_cast<int64_t>(n) > g_write_limit) {
@@ -150,8 +201,9 @@ void File_Handle::Write_At(int64_t offset, const void* data, size_t n) {
     const ssize_t r = ::pwrite(fd_, p + done, allowed - done, offset + static_cast<int64_t>(done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      Raise_Errno(errno);
+      Raise_Errno(errno, path_);
     }
+    if (r == 0) Raise_Errno(ENOSPC, path_);
     done += static_cast<size_t>(r);
   }
   if (g_write_limit >= 0) {
@@ -165,13 +217,13 @@ void File_Handle::Write_At(int64_t offset, const void* data, size_t n) {
 void File_Handle::Sync() {
   if (fd_ < 0) Raise(Err_Bad_File);
   if (g_cut) Raise(Err_Path_Access, QStringLiteral("Write stopped (simulated power cut)"));
-  if (::fsync(fd_) != 0 && errno != EINVAL) Raise_Errno(errno);
+  if (const int e = Sys_Sync(fd_)) Raise_Errno(e, path_);
 }
 
 void File_Handle::Truncate(int64_t length) {
   if (fd_ < 0) Raise(Err_Bad_File);
   if (!writable_) Raise(Err_Permission_Denied);
-  if (::ftruncate(fd_, length) != 0) Raise_Errno(errno);
+  if (::ftruncate(fd_, length) != 0) Raise_Errno(errno, path_);
 }
 
 void Set_Write_Limit(int64_t bytes) {
@@ -182,6 +234,10 @@ void Set_Write_Limit(int64_t bytes) {
 
 int64_t Bytes_Written_Since_Limit() {
   return g_written_since_limit;
+}
+
+bool Write_Limit_Reached() {
+  return g_cut;
 }
 
 bool File_Exists(const QString& path) {
@@ -225,10 +281,10 @@ void Set_Read_Only(const QString& path, bool read_only) {
 void Remove_File(const QString& path) {
   if (!File_Exists(path)) Raise(Err_File_Not_Found);
   if (Is_Read_Only(path)) Raise(Err_Path_Access);
-  if (::unlink(Native(path).constData()) != 0) {
-    const int e = errno;
+  if (const int e = Sys_Unlink(path)) {
+    Extra(path);
     if (e == EACCES || e == EPERM || e == EROFS) Raise(Err_Path_Access);
-    Raise_Errno(e);
+    Raise_Errno(e, path);
   }
 }
 
@@ -256,19 +312,96 @@ void Rename_File(const QString& from, const QString& to) {
   if (!File_Exists(from)) Raise(Err_File_Not_Found);
   // rename() would silently replace an existing file.
   if (QFileInfo::exists(to)) Raise(Err_File_Exists);
-  const QByteArray a = Native(from), b = Native(to);
-  if (::rename(a.constData(), b.constData()) == 0) return;
-  const int e = errno;
-  if (e != EXDEV) Raise_Errno(e);
+  const QString named = from + QStringLiteral(" -> ") + to;
+  const int e = Sys_Rename(from, to);
+  if (e == 0) {
+    Sync_Folder(ParsePath(to, 16));
+    return;
+  }
+  if (e != EXDEV) Raise_Errno(e, named);
   // Another file system: copy, then remove the original; a failed copy
   // leaves no half file behind.
-  std::error_code ec;
-  const std::filesystem::path src(a.toStdString()), dst(b.toStdString());
-  if (!std::filesystem::copy_file(src, dst, std::filesystem::copy_options::none, ec)) {
-    std::filesystem::remove(dst, ec);
-    Raise_Errno(ec ? ec.value() : EIO);
+  bool made = false;
+  try {
+    File_Handle in, out;
+    in.Open(from, File_Handle::Mode::Read);
+    out.Open(to, File_Handle::Mode::Create_New);
+    made = true;
+    std::vector<uint8_t> chunk(1 << 20);
+    for (int64_t at = 0;;) {
+      const size_t n = in.Read_At(at, chunk.data(), chunk.size());
+      if (n == 0) break;
+      out.Write_At(at, chunk.data(), n);
+      at += static_cast<int64_t>(n);
+    }
+    out.Sync();
+    out.Close();
+    Sync_Folder(ParsePath(to, 16));
+  } catch (const Failure&) {
+    if (made) Discard_File(to);
+    Extra(named);
+    throw;
   }
   Remove_File(from);
+}
+
+void Replace_File(const QString& from, const QString& to) {
+  if (const int e = Sys_Rename(from, to)) {
+    // The folder went away under the file.
+    if (e == ENOENT) {
+      Extra(to);
+      Raise(Err_Path_Not_Found);
+    }
+    Raise_Errno(e, to);
+  }
+}
+
+void Discard_File(const QString& path) {
+  (void)Sys_Unlink(path);
+}
+
+QString Temp_Path_Beside(const QString& target) {
+  const QFileInfo fi(target);
+  return fi.path() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".part");
+}
+
+void Write_Whole_File(const QString& target, const QByteArray& bytes) {
+  const QFileInfo fi(target);
+  if (!QFileInfo(fi.path()).isDir()) {
+    Extra(fi.path());
+    Raise(Err_Path_Not_Found);
+  }
+  if (fi.isDir()) {
+    Extra(target);
+    Raise(Err_Path_Access);
+  }
+  if (Is_Read_Only(target)) {
+    Extra(target);
+    Raise(Err_Permission_Denied);
+  }
+  const QString temp = Temp_Path_Beside(target);
+  bool made = false;
+  try {
+    File_Handle h;
+    h.Open(temp, File_Handle::Mode::Create_Read_Write);
+    made = true;
+    h.Truncate(0);
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    if (::stat(Native(target).constData(), &old) == 0)
+      (void)::chmod(Native(temp).constData(), old.st_mode & 07777);
+    h.Write_At(0, bytes.constData(), static_cast<size_t>(bytes.size()));
+    h.Sync();
+    h.Close();
+    Replace_File(temp, target);
+  } catch (const Failure&) {
+    if (made) Discard_File(temp);
+    // The operator knows the target, not our temporary file.
+    Extra(target);
+    throw;
+  }
+  // The new directory entry survives a power cut too.
+  Sync_Folder(fi.path());
 }
 
 QString ParsePath(const QString& path, int part, bool drop_trailing_separator) {
@@ -293,7 +426,9 @@ namespace qm {
 void Sync_Folder(const QString& folder) {
   const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  // The data is in place already; a folder that cannot be synced changes
+  // nothing about what was written.
+  (void)Sys_Sync(fd);
   ::close(fd);
 }
 }  // namespace qm

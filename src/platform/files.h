@@ -2,10 +2,13 @@
 // Files and folders: positioned reads and writes on a POSIX descriptor, the
 // read-only attribute, and the small file routines the program shares.
 //
-// Every write goes through one layer that a test can tell to stop after a
-// given number of bytes, which is how a power cut in the middle of a header
-// write is simulated.
+// Every write, sync, rename and unlink of the program goes through this
+// layer: a test can stop the writes after a given number of bytes (a power
+// cut in the middle of a header write), or fail or stop at the Nth call
+// (platform/fault_injection.h). Failures name the file (Extra) and give the
+// program's number: 61 for a full disk, 70 for permission, 75 otherwise.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -46,6 +49,7 @@ class File_Handle {
  private:
   int fd_ = -1;
   bool writable_ = false;
+  QString path_;
 };
 
 // Test hook of the write layer: after `bytes` more bytes every write stops
@@ -53,6 +57,9 @@ class File_Handle {
 // A negative value lifts the limit.
 void Set_Write_Limit(int64_t bytes);
 int64_t Bytes_Written_Since_Limit();
+// The limit has stopped a write: the process counts as gone, so clean-up
+// that a power cut would never run is left undone.
+bool Write_Limit_Reached();
 
 bool File_Exists(const QString& path);
 bool Folder_Exists(const QString& path);
@@ -71,6 +78,29 @@ bool Delete_File(const QString& path, bool quiet);
 // Moves the file to `to`: 52 for an empty name, 53 when `from` is missing,
 // 58 when `to` exists (never replaced); across file systems by copying.
 void Rename_File(const QString& from, const QString& to);
+// Puts `from` in the place of `to` in one step (an existing `to` is replaced);
+// both in the same folder.
+void Replace_File(const QString& from, const QString& to);
+// Removes a temporary file of ours; a failure is left unsaid.
+void Discard_File(const QString& path);
+
+// Hidden temporary file beside `target`: "." + file name + ".part".
+QString Temp_Path_Beside(const QString& target);
+// Writes `bytes` to `target` whole or not at all: the temporary file beside
+// it, synced, renamed into place, the folder synced. A replaced file keeps its
+// permissions. Raises 76 (folder missing), 70 (read-only file or folder), 61
+// (disk full), 75 otherwise, with the target in Extra; the temporary file is
+// removed on failure.
+void Write_Whole_File(const QString& target, const QByteArray& bytes);
+
+// The system calls behind the layer, for code that keeps its own descriptors:
+// 0 when done, otherwise the errno (nothing raised).
+int Sys_Write_All(int fd, const void* data, size_t n, int64_t offset);  // offset < 0: append
+int Sys_Sync(int fd);
+int Sys_Rename(const QString& from, const QString& to);
+int Sys_Unlink(const QString& path);
+// The program's number for an errno of a file call.
+int32_t Errno_Number(int e);
 
 // Part 16: the folder; part 0: the file name; anything else: the whole path.
 QString ParsePath(const QString& path, int part, bool drop_trailing_separator = true);

@@ -1,5 +1,7 @@
 #include "platform/ini_profile.h"
 
+#include "platform/files.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -92,21 +94,6 @@ Ini_Write_Result Fail(int e) {
   return Ini_Write_Result{false, e, QString::fromLocal8Bit(std::strerror(e))};
 }
 
-bool Write_All(int fd, const QByteArray& data) {
-  const char* p = data.constData();
-  qsizetype left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= n;
-  }
-  return true;
-}
-
 // Replaces `path` by `data`: a temporary file beside it, synced, then renamed
 // over it; the folder is synced so that the rename itself survives a crash.
 Ini_Write_Result Replace_File(const QString& path, const QByteArray& data) {
@@ -135,27 +122,24 @@ Ini_Write_Result Replace_File(const QString& path, const QByteArray& data) {
   if (fd < 0) return Fail(errno);
   auto abandon = [&](int e) {
     ::close(fd);
-    ::unlink(tmp.constData());
+    Discard_File(QFile::decodeName(tmp));
     return Fail(e);
   };
-  if (!Write_All(fd, data)) return abandon(errno);
+  const QString tmp_path = QFile::decodeName(tmp);
+  if (const int e = Sys_Write_All(fd, data.constData(), static_cast<size_t>(data.size()), 0))
+    return abandon(e);
   if (::fchmod(fd, mode) != 0) return abandon(errno);
-  if (::fsync(fd) != 0) return abandon(errno);
+  if (const int e = Sys_Sync(fd)) return abandon(e);
   if (::close(fd) != 0) {
     const int e = errno;
-    ::unlink(tmp.constData());
+    Discard_File(tmp_path);
     return Fail(e);
   }
-  if (::rename(tmp.constData(), target_bytes.constData()) != 0) {
-    const int e = errno;
-    ::unlink(tmp.constData());
+  if (const int e = Sys_Rename(tmp_path, QFile::decodeName(target_bytes))) {
+    Discard_File(tmp_path);
     return Fail(e);
   }
-  const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  Sync_Folder(QFile::decodeName(folder));
   return Ini_Write_Result{true, 0, {}};
 }
 

@@ -1,11 +1,11 @@
 #include "platform/xml_document.h"
 
 #include "platform/failure.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <string>
 
@@ -375,16 +375,7 @@ bool Xml_Document::Load_Bytes(QByteArray bytes, Whitespace ws) {
 }
 
 void Xml_Document::Save_File(const QString& path) const {
-  const QByteArray bytes = Bytes();
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    const QFileInfo dir(QFileInfo(path).absolutePath());
-    if (!dir.exists()) Raise(Err_Path_Not_Found);
-    if (f.error() == QFileDevice::PermissionsError || !dir.isWritable())
-      Raise(Err_Permission_Denied);
-    Raise(Err_Path_Access);
-  }
-  if (f.write(bytes) != bytes.size() || !f.commit()) Raise(Err_Path_Access);
+  Write_Whole_File(path, Bytes());
 }
 
 QString Xml_Document::Xml() const {

@@ -14,11 +14,11 @@ namespace qm {
 // same folder.
 QString Result_Temp_Path(const QString& target);
 
-// Writes `bytes` to `target` through the temporary file (flushed to disk
-// before the rename; the bytes go through the write layer of
+// Writes `bytes` to `target` through the temporary file (Write_Whole_File of
 // platform/files.h). Raises in the current trapped procedure: 76 when the
 // folder is missing, 70 for a read-only target or folder, 61 for a full
-// disk, 75 otherwise; the temporary file is removed on failure.
+// disk, 75 otherwise, naming the target; the temporary file is removed on
+// failure.
 void Write_Result_File(const QString& target, const QByteArray& bytes);
 
 // A file name built from file content must stay inside its folder: raises 52

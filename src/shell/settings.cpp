@@ -52,9 +52,13 @@ bool Write_Ini_String(const QString& section, const QString& key, const QString&
             ? Ini_Write_Result{false, ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))}
             : Ini_Write(path, section, key, value);
     if (r.ok) return true;
+    // A full disk reads the same as in every other write of the program.
+    const bool full = r.error_number == ENOSPC || r.error_number == EDQUOT;
     MsgBox(QStringLiteral("Writing to INI file failed! Path = ") + path + QStringLiteral("\r\n") +
-               QStringLiteral(" Error = ") + QString::number(r.error_number) + QStringLiteral(" ") +
-               r.description,
+               QStringLiteral(" Error = ") +
+               (full ? QString::number(Err_Disk_Full) + QStringLiteral(" ") +
+                           Err_Description(Err_Disk_Full)
+                     : QString::number(r.error_number) + QStringLiteral(" ") + r.description),
            Buttons::OK, QStringLiteral(" KVS Error"), Icon::Critical);
     return false;
   });

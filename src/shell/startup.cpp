@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "shell/app_globals.h"
 #include "shell/trace.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -199,12 +199,7 @@ void Rename_Ini_File() {
     name.replace(QStringLiteral("ini"), QStringLiteral("inx"));
     if (name == ini.fileName()) return;
     if (!ini.isFile()) Raise(Err_File_Not_Found);
-    const QByteArray from = QFile::encodeName(ini.filePath());
-    const QByteArray to = QFile::encodeName(ini.dir().filePath(name));
-    if (std::rename(from.constData(), to.constData()) != 0)
-      Raise(errno == EACCES || errno == EPERM || errno == EROFS ? Err_Permission_Denied
-                                                                : Err_Path_Access,
-            QString::fromLocal8Bit(std::strerror(errno)));
+    Replace_File(ini.filePath(), ini.dir().filePath(name));
   });
 }
 
@@ -273,8 +268,13 @@ void Associate_File_Extension(const QString& program) {
         {apps + QStringLiteral("/quaymark.desktop"), desktop},
     };
     for (const auto& [path, content] : files) {
-      QSaveFile f(path);
-      if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit()) {
+      if (!Trapped_Own(
+              false,
+              [&] {
+                Write_Whole_File(path, content);
+                return true;
+              },
+              [](const Failure_Report&) {})) {
         MsgBox(QStringLiteral("Error Setting String Value!"));
         // Nothing was associated: saying so would be a lie.
         return;
