@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,12 +42,26 @@ void Require_Name_Inside_Folder(const QString& name) {
   }
 }
 
+void Remove_Stale_Result_Temps(const QString& folder) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QFileInfoList temps =
+      QDir(folder).entryInfoList({QStringLiteral(".QM_Result_*.part")}, QDir::Files | QDir::Hidden);
+  for (const QFileInfo& t : temps) {
+    // A write in progress (another station on a shared folder) is seconds old.
+    if (t.lastModified().toUTC().secsTo(now) < Stale_Temp_Seconds) continue;
+    ::unlink(QFile::encodeName(t.filePath()).constData());
+  }
+}
+
 void Write_Result_File(const QString& target, const QByteArray& bytes) {
   const QFileInfo fi(target);
   if (!QFileInfo(fi.path()).isDir()) {
     Extra(fi.path());
     Raise(Err_Path_Not_Found);
   }
+  // What a crash in the middle of an earlier export left behind; the file it
+  // was meant to replace was never touched.
+  Remove_Stale_Result_Temps(fi.path());
   if (fi.isDir()) {
     Extra(target);
     Raise(Err_Path_Access);
