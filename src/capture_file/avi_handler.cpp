@@ -11,7 +11,10 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -68,6 +71,29 @@ int16_t DV_Line_System_Of(const uint8_t* frame) {
 int32_t DV_Frame_Counter_Of(const uint8_t* frame) {
   DV_Header_Parse(frame, DV_Pack_Area);
   return Timecode_frame_number();
+}
+
+QString Not_A_File_Message(const QString& path) {
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(path);
+  const bool found = !path.isEmpty() && ::stat(native.constData(), &st) == 0;
+  const int e = found ? 0 : errno;
+  if (found && S_ISREG(st.st_mode)) return {};
+  const QString file = QStringLiteral("\r\nFile: ") + path;
+  if (path.isEmpty() || e == ENOENT || e == ENOTDIR) {
+    struct stat link {};
+    if (!path.isEmpty() && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+      return QStringLiteral("File does not exist!") + file +
+             QStringLiteral(" is a link to a file that does not exist");
+    return QStringLiteral("File does not exist!") + file;
+  }
+  QString why;
+  if (found)
+    why = S_ISDIR(st.st_mode) ? QStringLiteral("is a folder, not a capture file")
+                              : QStringLiteral("is not a regular file (a FIFO, device or socket)");
+  else
+    why = QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(std::strerror(e));
+  return QStringLiteral("File cannot be opened!") + file + QLatin1Char(' ') + why;
 }
 
 namespace {
@@ -268,7 +294,7 @@ bool cls_AVI_handler::Open_File(const QString& path) {
     }
     const int64_t length = File_Length(path);
     if (length < 100) {
-      MsgBox(QStringLiteral("Corrupt file, (Invalid file length)"));
+      MsgBox(QStringLiteral("Corrupt file, (Invalid file length)\r\nFile: ") + path);
       return false;
     }
     const QString suffix = File_Suffix(path).toLower();
@@ -316,9 +342,12 @@ bool cls_AVI_handler::Open_File(const QString& path) {
       Reset_File_State();
       return false;
     }
-    Drop_Torn_Journal();
     m_Clip_length = Checked_Int32(static_cast<int64_t>(m_Frame_ms_) * m_num_frames);
-    if (watch.Count() > 0) Mark_Unreadable(QStringLiteral("the file's header"));
+    // A torn journal goes only once the file it belonged to read well.
+    if (watch.Count() > 0)
+      Mark_Unreadable(QStringLiteral("the file's header"));
+    else
+      Drop_Torn_Journal();
     if (m_Display) m_Display->File_Opened(m_Decode_width, m_Decode_height);
     return true;
   } catch (...) {
@@ -365,20 +394,28 @@ void cls_AVI_handler::Open_KV() {
   m_Decode_height = 576;
 
   Recover_Header();
-  Get_KVS_header();
+  // Reported where it failed, with the details.
+  if (!Get_KVS_header() && !m_Recovered)
+    Raise(Err_Bad_Format, QStringLiteral("The file's header cannot be read"));
   if (m_Recovered) {
     m_KVS_header = m_Recovered->kvs;
     Load_XML_text(m_Recovered->text);
   }
+  Require_Valid_XML();
 
   const int16_t streams = m_XML->Streams_no();
-  if (streams <= 0) throw Branch_Failed{};
+  if (streams <= 0) Raise(Err_Bad_Format, QStringLiteral("The header names no video stream"));
+  if (streams > Max_streams)
+    Raise(Err_Bad_Format,
+          QStringLiteral("The header names %1 video streams, at most %2 can be read")
+              .arg(streams)
+              .arg(Max_streams));
   m_Stream_count = streams;
   Read_Stream_Info();
 
   const int64_t frame_bytes = static_cast<int64_t>(m_File_size) - m_KVS_header.Header_len;
   m_num_Calculated_frames = Round_Half_Even_Div(frame_bytes, DV_PAL_frame);
-  m_num_frames = std::max<int32_t>(0, m_XML->Frames_no());
+  m_num_frames = Header_Frame_Count();
   if (m_num_frames == 0 && frame_bytes > 0) {
     // A capture that stopped before it wrote its frame count: the complete
     // frames of every stream are still there to be timed.
@@ -419,8 +456,38 @@ void cls_AVI_handler::Read_KVS_header_and_XML() {
   Load_XML_text(text);
 }
 
-void cls_AVI_handler::Get_KVS_header() {
-  Trapped(Where_Class("Get_KVS_header", Cls), [&] { Read_KVS_header_and_XML(); });
+bool cls_AVI_handler::Get_KVS_header() {
+  return Trapped(Where_Class("Get_KVS_header", Cls), [&] {
+    Extra(QStringLiteral("File: ") + m_File_name);
+    Read_KVS_header_and_XML();
+  });
+}
+
+void cls_AVI_handler::Require_Valid_XML() const {
+  if (m_XML->Valid()) return;
+  const Xml_Parse_Error& e = m_XML->DOM().Parse_Error();
+  Raise(Err_XML_Parse,
+        QStringLiteral("The XML header cannot be read as XML: %1, line %2, column %3")
+            .arg(e.reason)
+            .arg(e.line)
+            .arg(e.column));
+}
+
+int32_t cls_AVI_handler::Header_Frame_Count() const {
+  int32_t n = 0;
+  try {
+    n = m_XML->Frames_no();
+  } catch (const Failure& f) {
+    if (f.number != Err_Overflow) throw;
+    n = -1;
+  }
+  // 0 is a capture that stopped before it wrote its count; a count a frame
+  // number cannot reach or below 0 is a damaged header.
+  if (n < 0)
+    Raise(Err_Bad_Format,
+          QStringLiteral("The header's frame count %1 is no count of frames")
+              .arg(m_XML->DOM().Select_Single_Node(QStringLiteral("//num_frames")).Text()));
+  return n;
 }
 
 void cls_AVI_handler::Write_KVS_header() {
@@ -506,7 +573,14 @@ void cls_AVI_handler::Open_AVI() {
   m_Avi = std::make_unique<Avi_State>();
   Handle_Source src(m_File);
   clsAVIInfo& info = m_Avi->info;
-  info.ReadFile(src);
+  if (!info.ReadFile(src)) {
+    uint8_t h[12] = {};
+    const bool riff = src.Read_At(0, h, 12) && std::memcmp(h, "RIFF", 4) == 0 &&
+                      std::memcmp(h + 8, "AVI ", 4) == 0;
+    Raise(Err_Bad_Format, riff ? QStringLiteral("This is not a whole AVI file: it ends before "
+                                                "its frames")
+                               : QStringLiteral("This is not an AVI file"));
+  }
   m_Width = Checked_Int16(info.Width);
   m_Height = Checked_Int16(info.Height);
   m_num_frames = Checked_Int32(info.NumFrames);
@@ -562,6 +636,7 @@ void cls_AVI_handler::Open_AVI() {
   Parse_Chunks();
   Recover_Header();
   if (m_Recovered) Load_XML_text(m_Recovered->text);
+  if (m_XML_chunk_pos_ > 0) Require_Valid_XML();
   if (!Get_AVI_indexes()) {
     Trace_Text(QStringLiteral("*OF5"));
     throw Branch_Failed{};
@@ -594,6 +669,14 @@ bool cls_AVI_handler::Get_AVI_indexes() {
   req.iavs = m_Avi->info.iavs;
   const Index_Outcome outcome = qm::Get_AVI_indexes(src, req, m_Avi->index);
   m_Index_placement_ = m_Avi->index.placement;
+  if (outcome == Index_Outcome::Bad_Entry_Count) {
+    const int64_t pos = req.index_pos ? req.index_pos : req.parser_index_offset;
+    uint8_t h[8] = {};
+    src.Read_At(pos, h, 8);
+    Raise(Err_Bad_Format,
+          QStringLiteral("The AVI index (idx1) is damaged: its size field says %1 bytes")
+              .arg(static_cast<uint32_t>(Get_LE32(h + 4))));
+  }
   return outcome == Index_Outcome::Done;
 }
 
@@ -604,9 +687,10 @@ void cls_AVI_handler::Mark_Unreadable(const QString& what) {
 }
 
 QString cls_AVI_handler::Unreadable_Message() const {
-  return QStringLiteral("Could not read ") + m_Unreadable +
+  return QStringLiteral("Could not read ") + m_Unreadable + QStringLiteral(" of this file (") +
+         m_File_name +
          QStringLiteral(
-             " of this file: its results are not stored, exported or printed until "
+             "): its results are not stored, exported or printed until "
              "it is opened again without errors.");
 }
 

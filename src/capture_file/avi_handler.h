@@ -75,6 +75,11 @@ inline constexpr int32_t SSCD_Usable_End = 15000;
 
 enum class Capture_Kind { None, KV, VDV, AVI, Raw_DV };
 
+// The operator's message for a path that is no file to open at all (missing,
+// a folder, a FIFO, a link that leads nowhere), naming it; empty for a file.
+// Open_File itself stays silent there: its callers say it.
+QString Not_A_File_Message(const QString& path);
+
 // Hooks of the picture display: the drawing resources that follow a file.
 class Frame_Display_Hooks {
  public:
@@ -160,7 +165,8 @@ class cls_AVI_handler {
   int32_t Video_index_count() const;
   int32_t RIFF_size() const { return m_RIFF_size; }
 
-  void Get_KVS_header();
+  // False when the header could not be read (reported).
+  bool Get_KVS_header();
   void Write_KVS_header();
   void Add_Header_padding();
 
@@ -286,6 +292,9 @@ class cls_AVI_handler {
   void Load_XML_text(const QByteArray& bytes);
   void Clear_XML();
   void Read_KVS_header_and_XML();
+  // Raises with pugixml's reason and place when the XML text did not parse.
+  void Require_Valid_XML() const;
+  int32_t Header_Frame_Count() const;
 
   QString m_File_name;
   QString m_Current_File_Suffix;

@@ -112,6 +112,13 @@ bool clsAVIInfo::ReadFile(Byte_Source& src) {
   });
 }
 
+namespace {
+bool Chunk_Id_At(Byte_Source& src, int64_t pos) {
+  uint8_t id[4];
+  return src.Read_At(pos, id, 4) && Is_Chunk_Id(LE32(id));
+}
+}  // namespace
+
 bool clsAVIInfo::Parse(Byte_Source& src) {
   const int64_t length = src.Length();
   if (length <= 0) {
@@ -148,6 +155,10 @@ bool clsAVIInfo::Parse(Byte_Source& src) {
     if (!Is_Chunk_Id(id)) break;  // no chunk header: damaged or past the data
     const int64_t data = o + 8;
     int64_t next = data + Even(size);
+    // An odd chunk written without its pad byte (the capture program's KVXM):
+    // taken as the chunk walk takes it, when a chunk header starts at the
+    // unpadded place (a pad byte there never begins one).
+    if ((size & 1) && Chunk_Id_At(src, next - 1)) --next;
     if (id == FCC("LIST")) {
       const uint32_t type = src.Read_At(data, ch + 8, 4) ? LE32(ch + 8) : 0;
       if (type == FCC("movi")) {
@@ -188,9 +199,11 @@ bool clsAVIInfo::Parse(Byte_Source& src) {
     FrameRate = us_per_frame_ ? 1000000u / us_per_frame_ : 0;
     NumFrames = total_frames_;
   }
-  // Two 32-bit fields can make a length beyond 32 bits: it says the longest.
-  const double seconds = std::nearbyint(double(us_per_frame_) / 1000000.0 * double(total_frames_));
-  PlayLength = seconds >= double(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(seconds);
+  // Both fields are 32-bit: their product needs 64 bits.
+  const uint64_t us_total = uint64_t(us_per_frame_) * total_frames_;
+  PlayLength = us_total / 1000000u;
+  const uint64_t rest = us_total % 1000000u;
+  if (rest > 500000u || (rest == 500000u && (PlayLength & 1u))) ++PlayLength;
   NumStreams = streams_;
   if (has_bmi_) BitDepth = LE16(bmi_.data() + 14);
   return true;

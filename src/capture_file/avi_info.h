@@ -41,7 +41,7 @@ class clsAVIInfo {
   uint32_t Width = 0;
   uint32_t Height = 0;
   uint32_t FrameRate = 0;
-  uint32_t PlayLength = 0;  // seconds
+  uint64_t PlayLength = 0;  // seconds
   uint32_t NumFrames = 0;
   uint32_t NumStreams = 0;
   bool HasVideo = false;

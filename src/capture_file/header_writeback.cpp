@@ -45,20 +45,26 @@ void Clear_Journal(File_Handle& f, int64_t offset) {
 }
 
 void Write_Sidecar(const QString& path, const QByteArray& record) {
-  File_Handle j;
-  j.Open(path, File_Handle::Mode::Create_Read_Write);
   try {
-    j.Truncate(0);
-    Write_Journal(j, 0, record);
-  } catch (const Failure&) {
-    // Nothing of the header has been touched yet, and a record that did
-    // not get out whole can never be replayed: it goes.
+    File_Handle j;
+    j.Open(path, File_Handle::Mode::Create_Read_Write);
+    try {
+      j.Truncate(0);
+      Write_Journal(j, 0, record);
+    } catch (const Failure&) {
+      // Nothing of the header has been touched yet, and a record that did
+      // not get out whole can never be replayed: it goes.
+      j.Close();
+      if (!Write_Limit_Reached()) Discard_File(path);
+      throw;
+    }
     j.Close();
-    if (!Write_Limit_Reached()) Discard_File(path);
-    throw;
+    Sync_Folder(ParsePath(path, 16));
+  } catch (const Failure& f) {
+    Raise(f.number, (f.description.isEmpty() ? Err_Description(f.number) : f.description) +
+                        QStringLiteral(": the journal file ") + path +
+                        QStringLiteral(" cannot be written"));
   }
-  j.Close();
-  Sync_Folder(ParsePath(path, 16));
 }
 
 void Remove_Sidecar(const QString& path) {
@@ -164,6 +170,16 @@ bool cls_AVI_handler::Write_XML_header() {
     return false;
   }
   return Trapped(Where_Class("Write_XML_header", "cls_AVI_handler"), [&] {
+    // The open descriptor outlives its folder (removed, unmounted): what went
+    // through it would be lost with the file's last name.
+    if (!m_File_name.isEmpty() && !File_Exists(m_File_name)) {
+      const QString folder = ParsePath(m_File_name, 16);
+      Extra(m_File_name);
+      Raise(Err_Path_Not_Found,
+            Folder_Exists(folder)
+                ? QStringLiteral("The capture file is no longer in its folder ") + folder
+                : QStringLiteral("The capture file's folder is gone: ") + folder);
+    }
     switch (Writing_Kind()) {
       case Capture_Kind::KV:
         Write_Header_KV(true);

@@ -441,6 +441,11 @@ void Marathon_Sheet::Copy_XML_file() {
           MsgBox(QStringLiteral("Folder not ready"));
           return false;
         }
+        // Ready when it was chosen, gone since (unmounted, removed).
+        if (!Folder_Exists(FO_Data_Folder)) {
+          MsgBox(QStringLiteral("Front office folder not found: ") + FO_Data_Folder);
+          return false;
+        }
         const QString source = FO_Data_Folder + QStringLiteral("marathon.xml");
         const QFileInfo info(source);
         if (!info.isFile()) Raise(Err_File_Not_Found);
@@ -475,7 +480,7 @@ void Marathon_Sheet::Copy_XML_file() {
           MsgBox(QStringLiteral("Marathon.xml not found in folder: ") + Label_fodf_status);
         else
           MsgBox(QString::number(r.errnum) + QStringLiteral(" ") + r.errdesc +
-                 (r.err_extra.isEmpty() ? QString() : QStringLiteral(": ") + r.err_extra));
+                 (r.err_extra.isEmpty() ? QString() : QStringLiteral("\r\n") + r.err_extra));
       });
   Changed();
 }

@@ -579,7 +579,7 @@ void Race_Session::Clear_Heat_Data() {
 // --- Opening and closing -----------------------------------------------------
 
 void Race_Session::File_Opened() {
-  Trapped(Where_Form("item_open_Click", frm_kanot_2), [&] {
+  const bool read = Trapped(Where_Form("item_open_Click", frm_kanot_2), [&] {
     if (!File_open()) return;
     Load_Goalline_from_File();
     Load_Lanes_from_File();
@@ -592,6 +592,8 @@ void Race_Session::File_Opened() {
     Set_Captions();
     GoTo_Field(0);
   });
+  // A heat whose record is missing or damaged takes no results.
+  Loaded(read, QStringLiteral("the heat's race data"));
   Changed();
 }
 

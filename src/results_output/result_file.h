@@ -21,6 +21,12 @@ QString Result_Temp_Path(const QString& target);
 // failure.
 void Write_Result_File(const QString& target, const QByteArray& bytes);
 
+// Removes the hidden "QM_Result_*" temporaries in `folder` that a crash left
+// (those older than Stale_Temp_Seconds; a younger one may be another
+// station's write in progress). Write_Result_File does it before each write.
+inline constexpr int Stale_Temp_Seconds = 120;
+void Remove_Stale_Result_Temps(const QString& folder);
+
 // A file name built from file content must stay inside its folder: raises 52
 // for an empty name, an absolute one or one with a ".." component.
 void Require_Name_Inside_Folder(const QString& name);

@@ -101,7 +101,7 @@ void Results_Export::Lbl_export_folder_Click() {
 bool Results_Export::Check_Export_Folder() {
   return Trapped(Where_Form("Check_Export_Folder", Frm), false, [&] {
     if (Is_Folder(Export_folder)) return true;
-    MsgBox(QStringLiteral("Result export folder not found!"));
+    MsgBox(QStringLiteral("Result export folder not found!\r\n") + Export_folder);
     return false;
   });
 }
@@ -190,7 +190,7 @@ bool Results_Export::Cmd_export_Click(bool alt_held, const cls_AVI_handler& file
 bool Results_Export::Export_CSV_file(const Heat_Facts& facts, const Result_Rows& rows) {
   return Trapped(Where_Form("Export_CSV_file", "frm_kanot_2"), false, [&] {
     if (!Is_Folder(Export_folder)) {
-      MsgBox(QStringLiteral("Can't find export folder!"));
+      MsgBox(QStringLiteral("Can't find export folder!\r\n") + Export_folder);
       return false;
     }
     if (!rows.rows[0].Filled()) {

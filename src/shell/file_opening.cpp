@@ -1,5 +1,6 @@
 #include "shell/file_opening.h"
 
+#include "capture_file/avi_handler.h"
 #include "capture_file/xml_header.h"
 #include "picture_display/dib_section.h"
 #include "picture_display/field_render.h"
@@ -215,8 +216,9 @@ void Kanot_Core::Handle_Open_File(const QString& name) {
     session.Clear_All_Results();
     Current_File_Name = chosen;
     if (!File_Exists(Current_File_Name)) {
+      const QString message = Not_A_File_Message(Current_File_Name);
       Current_File_Name.clear();
-      MsgBox(QStringLiteral("File does not exist!"));
+      MsgBox(message);
       return;
     }
     Open_multi_file(Current_File_Name);

@@ -51,7 +51,8 @@ TEST_F(Info_Test, ReportsTheMainAndStreamHeaders) {
     uint32_t us;
     int frames;
     uint32_t rate;
-    uint32_t play_length;
+    uint64_t play_length;
+    uint32_t header_frames = 0;  // the main header's frame count; 0: as written
   };
   const Case cases[] = {
       {"PAL", false, 40000, 3, 25, 0},
@@ -59,6 +60,8 @@ TEST_F(Info_Test, ReportsTheMainAndStreamHeaders) {
       {"2.5 s rounds to even", false, 500000, 5, 2, 2},
       {"3.5 s rounds to even", false, 500000, 7, 2, 4},
       {"no frame time", false, 0, 2, 0, 0},
+      // 4294967295 us x 4294967295 frames, beyond 32 bits.
+      {"extreme frame time and count", false, 0xFFFFFFFFu, 2, 0, 18446744065120ull, 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +69,12 @@ TEST_F(Info_Test, ReportsTheMainAndStreamHeaders) {
     recipe.ntsc = c.ntsc;
     recipe.us_per_frame = c.us;
     recipe.frames = Tiny_Frames(c.frames);
-    const qmfix::AVI_Written w = qmfix::Write_AVI(recipe);
+    qmfix::AVI_Written w = qmfix::Write_AVI(recipe);
+    if (c.header_frames) {
+      const auto avih = std::search(w.bytes.begin(), w.bytes.end(), "avih", "avih" + 4);
+      ASSERT_NE(avih, w.bytes.end());
+      qmfix::Put32(w.bytes, (avih - w.bytes.begin()) + 8 + 16, c.header_frames);
+    }
     qm::Memory_Source src(w.bytes);
     qm::clsAVIInfo info;
     ASSERT_TRUE(info.ReadFile(src));
@@ -74,7 +82,7 @@ TEST_F(Info_Test, ReportsTheMainAndStreamHeaders) {
     EXPECT_EQ(info.RIFFsize, uint32_t(w.bytes.size() - 8));
     EXPECT_EQ(info.FrameRate, c.rate);
     EXPECT_EQ(info.PlayLength, c.play_length);
-    EXPECT_EQ(info.NumFrames, uint32_t(c.frames));
+    EXPECT_EQ(info.NumFrames, c.header_frames ? c.header_frames : uint32_t(c.frames));
     EXPECT_EQ(info.NumStreams, 2u);
     EXPECT_EQ(info.Width, 720u);
     EXPECT_EQ(info.Height, c.ntsc ? 480u : 576u);
@@ -92,15 +100,17 @@ TEST_F(Info_Test, ReportsTheMainAndStreamHeaders) {
 
 // Frame time and frame count are 32 bits each: their play length in seconds
 // can pass 32 bits, and then it is the largest length, never a wrapped one.
-TEST_F(Info_Test, PlayLengthBeyond32BitsIsTheLargest) {
+TEST_F(Info_Test, PlayLengthBeyond32BitsIsExact) {
   struct Case {
-    uint32_t us, total, play_length;
+    uint32_t us, total;
+    uint64_t play_length;
   };
+  // Seconds = us x total / 10^6, rounded half to even, worked out by hand.
   const Case cases[] = {
-      {0xFFFFFFFFu, 0xFFFFFFFFu, UINT32_MAX},
-      {0xFFFFFE40u, 0xFFu, 1095217u},       // 1095216.55 s fits
-      {1000000u, 0xFFFFFFFFu, UINT32_MAX},  // exactly the largest
-      {2000000u, 0x80000000u, UINT32_MAX},  // 2^32 s: one past it
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 18446744065120u},  // 18446744065119.617025 s
+      {0xFFFFFE40u, 0xFFu, 1095217u},               // 1095216.54624 s
+      {1000000u, 0xFFFFFFFFu, 4294967295u},         // the largest 32-bit value
+      {2000000u, 0x80000000u, 4294967296u},         // 2^32 s: one past it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.us << " us x " << c.total);

@@ -57,8 +57,8 @@ TEST_F(Avi_Open_Test, EveryWritersLayoutOpensAndReadsItsFrames) {
       EXPECT_EQ(h.Frame_in_store(), k + 1);
       EXPECT_EQ(h.m_Frame_pos(), w.frame_chunk[static_cast<size_t>(k)] + 8);
       EXPECT_EQ(h.Frame_Length(), static_cast<int32_t>(w.frame_len[static_cast<size_t>(k)]));
-      EXPECT_EQ(std::memcmp(h.Frame_address(), recipe.frames[static_cast<size_t>(k)].data(), 144000),
-                0);
+      EXPECT_EQ(
+          std::memcmp(h.Frame_address(), recipe.frames[static_cast<size_t>(k)].data(), 144000), 0);
     }
   }
   Expect_No_Reports();
@@ -94,7 +94,7 @@ TEST_F(Avi_Open_Test, IndexRefusals) {
     EXPECT_TRUE(dialogs.Texts()[0].endsWith(QStringLiteral("  found no AVI index! ")));
     EXPECT_FALSE(h.File_open());
   }
-  // Empty index and one above 150000 entries: refused without a message.
+  // Empty index and one above 150000 entries: refused, the index named.
   for (const size_t entries : {size_t(0), size_t(150001)}) {
     SCOPED_TRACE(entries);
     dialogs.Clear();
@@ -102,8 +102,12 @@ TEST_F(Avi_Open_Test, IndexRefusals) {
     recipe.frames = frames;
     recipe.idx1 = Bytes(entries * 16, 0);
     qm::cls_AVI_handler h;
-    EXPECT_FALSE(h.Open_File(Save("bad_index.avi", qmfix::Write_AVI(recipe))));
-    EXPECT_TRUE(dialogs.Texts().isEmpty());
+    const QString path = Save("bad_index.avi", qmfix::Write_AVI(recipe));
+    EXPECT_FALSE(h.Open_File(path));
+    EXPECT_EQ(dialogs.Texts(), QStringList("File: " + path +
+                                           " Open error! \r\n321 The AVI index (idx1) is "
+                                           "damaged: its size field says " +
+                                           QString::number(entries * 16) + " bytes"));
     EXPECT_FALSE(h.File_open());
   }
 }

@@ -28,7 +28,8 @@ TEST_F(Open_Test, LengthLimitIs100Bytes) {
   qmtest::Save_Bytes(p100, Bytes(100, 0));
   qm::cls_AVI_handler h;
   EXPECT_FALSE(h.Open_File(p99));
-  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Corrupt file, (Invalid file length)")});
+  EXPECT_EQ(Messages(),
+            QStringList{QStringLiteral("Corrupt file, (Invalid file length)\r\nFile: ") + p99});
   EXPECT_FALSE(h.File_open());
   dialogs.Clear();
   // 100 bytes passes the length test: a raw DV file of one (short) frame.
@@ -203,7 +204,7 @@ TEST_F(Open_Test, FramesAreReadFromHeaderLenWhateverHdrendSays) {
   Expect_No_Reports();
 }
 
-TEST_F(Open_Test, KVWithZeroStreamsFailsWithoutMessage) {
+TEST_F(Open_Test, KVWithZeroStreamsIsRefusedWithAMessage) {
   const QString path = Tmp("zero.kv2");
   qmtest::Make_KV_Raw(path, qmtest::Minimal_KV_XML(0, 1), 100005,
                       static_cast<int32_t>(qmtest::Minimal_KV_XML(0, 1).size()),
@@ -211,7 +212,8 @@ TEST_F(Open_Test, KVWithZeroStreamsFailsWithoutMessage) {
   qm::cls_AVI_handler h;
   EXPECT_FALSE(h.Open_File(path));
   EXPECT_FALSE(h.File_open());
-  EXPECT_TRUE(Messages().isEmpty());
+  EXPECT_EQ(Messages(),
+            QStringList("File: " + path + " Open error! \r\n321 The header names no video stream"));
 }
 
 TEST_F(Open_Test, HostileSizesFailCleanly) {
@@ -257,15 +259,14 @@ TEST_F(Open_Test, HugeStreamCountDoesNotDecideTheAllocation) {
   qmtest::Make_KV_Raw(path, xml, 100005, static_cast<int32_t>(xml.size()),
                       {qmtest::DV_Frame(false, 1)});
   qm::cls_AVI_handler h;
-  ASSERT_TRUE(h.Open_File(path));
-  EXPECT_EQ(h.Num_Video_streams(), 32000);
-  EXPECT_EQ(h.Frame_buffer().size(), 5u * 144000);
-  // The stream table's overflow is reported, the first entries are filled.
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].errproc, QStringLiteral("Read_Stream_Info of Class Module cls_AVI_handler"));
-  EXPECT_TRUE(h.Stream(1).active);
-  h.Read_Frame(1, 1);
-  EXPECT_EQ(h.Frame_in_store(), 1);
+  // More streams than can be shown: refused before anything is allocated.
+  EXPECT_FALSE(h.Open_File(path));
+  EXPECT_FALSE(h.File_open());
+  EXPECT_TRUE(h.Frame_buffer().empty());
+  EXPECT_EQ(Messages(), QStringList("File: " + path +
+                                    " Open error! \r\n321 The header names 32000 video "
+                                    "streams, at most 5 can be read"));
+  Expect_No_Reports();
 }
 
 TEST_F(Open_Test, VDVReadsStreamOneWhateverStreamIsAsked) {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cstring>
@@ -343,6 +344,76 @@ TEST_F(Avi_Writeback_Test, HeaderSurvivesACutAtEveryByte) {
   EXPECT_GT(new_seen, 0);
   EXPECT_FALSE(QFile::exists(qm::Sidecar_Journal_Path(path)));
   reports.clear();
+}
+
+TEST_F(Writeback_Test, EmptyOrTornJournalGoesOnlyBesideAFileThatReadWell) {
+  qmtest::KV2_Options o;
+  o.frames = 2;
+  const qmtest::KV2_Written good = qmtest::Make_KV2(Tmp("good.kv2"), o);
+  ASSERT_TRUE(good.ok);
+  // The same file with a stream setting that is no number: it opens, its
+  // header is reported and not written.
+  Bytes damaged = qmtest::Load_Bytes(good.path);
+  {
+    const QByteArray xml(reinterpret_cast<const char*>(damaged.data()) + 20,
+                         qm::Get_LE32(damaged.data() + 12));
+    const qsizetype at = xml.indexOf("<selrect_top>");
+    ASSERT_GT(at, 0);
+    damaged[size_t(20 + at + 13)] = 'x';
+  }
+  const QString bad = Tmp("bad.kv2");
+  ASSERT_TRUE(qmtest::Save_Bytes(bad, damaged));
+  const Bytes torn(10, 'Q');  // a crash before the record's head was whole
+  struct Case {
+    const char* name;
+    QString capture;
+    Bytes journal;
+    bool removed;
+  } cases[] = {{"empty, good file", good.path, {}, true},
+               {"torn, good file", good.path, torn, true},
+               {"empty, header not read", bad, {}, false},
+               {"torn, header not read", bad, torn, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString journal = qm::Sidecar_Journal_Path(c.capture);
+    ASSERT_TRUE(qmtest::Save_Bytes(journal, c.journal));
+    const Bytes before = qmtest::Load_Bytes(c.capture);
+    {
+      qm::cls_AVI_handler h;
+      ASSERT_TRUE(h.Open_File(c.capture));
+      EXPECT_EQ(h.Unreadable().isEmpty(), c.removed);
+    }
+    EXPECT_EQ(QFile::exists(journal), !c.removed);
+    EXPECT_EQ(qmtest::Load_Bytes(c.capture), before);
+    QFile::remove(journal);
+  }
+  reports.clear();
+}
+
+TEST_F(Writeback_Test, ACaptureFolderGoneSinceOpeningIsNamedAndWorksOnceBack) {
+  ASSERT_TRUE(QDir().mkdir(Tmp("day1")));
+  const qmtest::KV2_Written kv = qmtest::Make_KV2(Tmp("day1/heat.kv2"), {});
+  ASSERT_TRUE(kv.ok);
+  const Bytes before = qmtest::Load_Bytes(kv.path);
+  qm::cls_AVI_handler h;
+  ASSERT_TRUE(h.Open_File(kv.path));
+  h.Heat_result(1, 3, 61230);
+  // Unmounted while the file is open: the write would go nowhere.
+  ASSERT_TRUE(QDir().rename(Tmp("day1"), Tmp("away")));
+  EXPECT_FALSE(h.Write_XML_header());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].errnum, qm::Err_Path_Not_Found);
+  EXPECT_TRUE(reports[0].errdesc.contains(Tmp("day1"))) << reports[0].errdesc.toStdString();
+  EXPECT_EQ(qmtest::Load_Bytes(Tmp("away/heat.kv2")), before);
+  EXPECT_EQ(QDir(Tmp("away")).entryList(QDir::Files | QDir::Hidden), QStringList("heat.kv2"));
+  reports.clear();
+  ASSERT_TRUE(QDir().rename(Tmp("away"), Tmp("day1")));
+  EXPECT_TRUE(h.Write_XML_header());
+  h.Close_File();
+  qm::cls_AVI_handler again;
+  ASSERT_TRUE(again.Open_File(kv.path));
+  EXPECT_EQ(again.Heat_time(1, 3), 61230);
+  Expect_No_Reports();
 }
 
 }  // namespace

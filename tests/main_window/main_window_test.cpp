@@ -323,8 +323,9 @@ TEST_F(Main_Window, Heat_Whose_Lane_Result_Cannot_Be_Read_Takes_No_Timing_Key) {
   Release(Marker(4));
   Key_Release(w->Slider_play, Qt::Key_F);
   const QString refused =
-      "Could not read the result of lane 1 of this file: its results are not stored, exported "
-      "or printed until it is opened again without errors.";
+      "Could not read the result of lane 1 of this file (" + path +
+      "): its results are not stored, exported or printed until it is opened again without "
+      "errors.";
   EXPECT_EQ(dialogs.Texts(), QStringList({refused, refused}));
   // Lane 2's stored result is still shown; the file is as it was.
   EXPECT_EQ(results->Lbl_result_lane[0]->text(), "2");
@@ -532,7 +533,7 @@ TEST_F(Main_Window, Open_Refusals_Leave_The_Window_Without_A_File) {
   const QString last = qm::Read_Ini_String("Canoe", "last_dir", "");
   w->core.Handle_Open_File(Tmp("missing.kv2"));
   EXPECT_FALSE(w->core.File_Is_Open());
-  EXPECT_EQ(dialogs.Texts().last(), "File does not exist!");
+  EXPECT_EQ(dialogs.Texts().last(), "File does not exist!\r\nFile: " + Tmp("missing.kv2"));
 
   QDir().mkpath(Tmp("other"));
   Heat_Spec empty = recipe;

@@ -257,6 +257,26 @@ TEST_F(Front_Office, The_Sheet_Is_Copied_And_Shown_At_Once) {
   Expect_No_Reports();
 }
 
+TEST_F(Front_Office, A_Folder_Gone_Since_It_Was_Chosen_Is_Named_And_Works_Once_Back) {
+  QDir().mkpath(fo);
+  Write_Front_Office_Sheet(fo + "/marathon.xml");
+  Use_Folder(fo + "/");
+  ASSERT_TRUE(sheet->FO_Folder_Ready);
+  // Unmounted between set-up and use.
+  ASSERT_TRUE(QDir().rename(fo, fo + "_away"));
+  dialogs.Clear();
+  sheet->Copy_XML_file();
+  EXPECT_EQ(dialogs.Texts(), QStringList({"Front office folder not found: " + fo + "/"}));
+  EXPECT_FALSE(qm::File_Exists(sheet_path));
+  EXPECT_TRUE(QDir(data_folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  ASSERT_TRUE(QDir().rename(fo + "_away", fo));
+  dialogs.Clear();
+  sheet->Copy_XML_file();
+  EXPECT_EQ(dialogs.Texts(), QStringList({"Marathon.xml copied into this PC!"}));
+  EXPECT_EQ(Read(sheet_path), Read(fo + "/marathon.xml"));
+  Expect_No_Reports();
+}
+
 TEST_F(Front_Office, A_Broken_Or_Foreign_File_Never_Replaces_The_Sheet) {
   QDir().mkpath(fo);
   Write_Front_Office_Sheet(fo + "/good.xml");

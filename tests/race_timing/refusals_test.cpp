@@ -73,7 +73,9 @@ TEST_F(Refusals, RaceDataThatDidNotLoadIsNeverWrittenOver) {
       {"lane time not a number",
        [](qm::cls_AVI_handler& h) { Set_Node_Text(h, Lane_1 + "/heat_time_mill", "abc"); },
        "the result of lane 1"},
-      {"six streams", [](qm::cls_AVI_handler& h) { h.XML_header().Set_Streams_no(6); },
+      // (Six streams are refused at opening: the bad-input table.)
+      {"stream setting not a number",
+       [](qm::cls_AVI_handler& h) { Set_Node_Text(h, "//selrect_top", "x"); },
        "the stream settings"},
       {"lane count not a number",
        [](qm::cls_AVI_handler& h) { Set_Node_Text(h, "//num_lanes", "six"); }, "the lane settings"},
@@ -92,8 +94,8 @@ TEST_F(Refusals, RaceDataThatDidNotLoadIsNeverWrittenOver) {
     };
     Make(QStringLiteral("damaged_%1.kv2").arg(&c - cases.data()));
     const QByteArray before = File_Bytes(written.path);
-    const QString message = "Could not read " + c.unreadable +
-                            " of this file: its results are not stored, exported or printed "
+    const QString message = "Could not read " + c.unreadable + " of this file (" + written.path +
+                            "): its results are not stored, exported or printed "
                             "until it is opened again without errors.";
 
     ASSERT_TRUE(qm::Open_For_Timing(written.path, file, race, player));

@@ -7,9 +7,10 @@
 #include "results_output/result_file.h"
 #include "results_output/results_export.h"
 #include "shell/app_globals.h"
-#include "test_heat.h"
 #include "support/test_env.h"
+#include "test_heat.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,14 +24,14 @@ namespace {
 struct Heat {
   qm::Heat_Facts facts =
       qmtest::Regatta_Facts(QStringLiteral("/data/heats/Heat12_final.kv2"), QStringLiteral("12"));
-  qm::Result_Rows rows = qmtest::Ranked_Rows({{3, 83450},
-                                              {5, 84020},
-                                              {6, 125000},
-                                              {1, qm::Status_DSQ},
-                                              {2, qm::Status_DNS},
-                                              {4, qm::Status_DNF}},
-                                             1000, QStringLiteral("12"),
-                                             QStringLiteral("12-06-09 10:41"));
+  qm::Result_Rows rows =
+      qmtest::Ranked_Rows({{3, 83450},
+                           {5, 84020},
+                           {6, 125000},
+                           {1, qm::Status_DSQ},
+                           {2, qm::Status_DNS},
+                           {4, qm::Status_DNF}},
+                          1000, QStringLiteral("12"), QStringLiteral("12-06-09 10:41"));
 };
 
 QByteArray Read(const QString& path) {
@@ -169,7 +170,7 @@ TEST_F(Csv_Test, RefusalsLeaveFilesAsTheyWere) {
   x.Export_folder = Tmp("missing");
   EXPECT_FALSE(x.Export_CSV_file(heat.facts, heat.rows));
   EXPECT_EQ(dialogs.Texts(), QStringList({QStringLiteral("Nothing to export!"),
-                                          QStringLiteral("Can't find export folder!")}));
+                                          "Can't find export folder!\r\n" + Tmp("missing")}));
   Expect_No_Reports();
 }
 
@@ -199,7 +200,57 @@ TEST_F(Csv_Test, ExportCommandWithAlternativeNameAndFormats) {
   dialogs.Clear();
   x.Export_folder = Tmp("nowhere");
   EXPECT_FALSE(x.Cmd_export_Click(false, heat.facts, heat.rows));
-  EXPECT_EQ(dialogs.Texts(), QStringList(QStringLiteral("Result export folder not found!")));
+  EXPECT_EQ(dialogs.Texts(),
+            QStringList(QStringLiteral("Result export folder not found!\r\n") + Tmp("nowhere")));
+  Expect_No_Reports();
+}
+
+TEST_F(Csv_Test, AnExportFolderGoneSinceSetUpIsNamedAndWorksOnceBack) {
+  const QString folder = Tmp("results");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  x.Export_folder = folder;
+  ASSERT_TRUE(QDir().rename(folder, Tmp("unmounted")));
+  EXPECT_FALSE(x.Cmd_export_Click(false, heat.facts, heat.rows));
+  EXPECT_EQ(dialogs.Texts(), QStringList("Result export folder not found!\r\n" + folder));
+  EXPECT_TRUE(QDir(Tmp("unmounted")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  // Gone between the check and the write: the write layer names it.
+  EXPECT_THROW(qm::Write_Result_File(folder + "/QM_Result_Heat12.csv", "x"), qm::Failure);
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  ASSERT_TRUE(QDir().rename(Tmp("unmounted"), folder));
+  dialogs.Clear();
+  EXPECT_TRUE(x.Cmd_export_Click(false, heat.facts, heat.rows));
+  EXPECT_EQ(x.Last_export_file, folder + "/QM_Result_Heat12.csv");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList("QM_Result_Heat12.csv"));
+  Expect_No_Reports();
+}
+
+TEST_F(Csv_Test, TemporariesLeftByACrashGoWithTheNextExportIntoTheFolder) {
+  const auto touch = [&](const QString& name, int seconds_old) {
+    const QString p = tmp.path() + "/" + name;
+    QFile f(p);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("half a file");
+    f.close();
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-seconds_old),
+                              QFileDevice::FileModificationTime));
+    return p;
+  };
+  const int stale = qm::Stale_Temp_Seconds + 3600;
+  const QString crashed_csv = touch(".QM_Result_Heat12.csv.part", stale);
+  const QString crashed_xml = touch(".QM_Result_Heat3.xml.part", stale);
+  // Another station's write in progress on a shared folder, and a file of
+  // somebody else's: both stay.
+  const QString in_progress = touch(".QM_Result_Heat4.csv.part", 0);
+  const QString foreign = touch(".notes.part", stale);
+  EXPECT_TRUE(x.Export_CSV_file(heat.facts, heat.rows));
+  EXPECT_FALSE(QFileInfo::exists(crashed_csv));
+  EXPECT_FALSE(QFileInfo::exists(crashed_xml));
+  EXPECT_TRUE(QFileInfo::exists(in_progress));
+  EXPECT_TRUE(QFileInfo::exists(foreign));
+  EXPECT_TRUE(Read(tmp.path() + "/QM_Result_Heat12.csv").startsWith("Sj\xF6"));
   Expect_No_Reports();
 }
 

@@ -149,7 +149,8 @@ TEST_F(Folders_Test, FolderSettingDialogAndCheck) {
   x.Export_folder = Tmp("gone");
   dialogs.Clear();
   EXPECT_FALSE(x.Check_Export_Folder());
-  EXPECT_EQ(dialogs.Texts(), QStringList(QStringLiteral("Result export folder not found!")));
+  EXPECT_EQ(dialogs.Texts(),
+            QStringList(QStringLiteral("Result export folder not found!\r\n") + Tmp("gone")));
   Expect_No_Reports();
 }
 

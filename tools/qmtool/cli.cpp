@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "capture_file/avi_handler.h"
 #include "shell/error_report.h"
 
 #include <QTextStream>
@@ -9,7 +10,7 @@
 namespace qmtool {
 
 class Session::View : public qm::Error_Report_View {
-public:
+ public:
   explicit View(Session& s) : s_(s) {}
   void Show_Report(const QString& text) override {
     s_.failure_reported_ = true;
@@ -18,7 +19,7 @@ public:
     QTextStream(stderr) << t;
   }
 
-private:
+ private:
   Session& s_;
 };
 
@@ -92,7 +93,16 @@ Registrar::Registrar(Command c) {
             [](const Command& a, const Command& b) { return a.name < b.name; });
 }
 
-const std::vector<Command>& Commands() { return Registry(); }
+const std::vector<Command>& Commands() {
+  return Registry();
+}
+
+bool Capture_File_There(const QString& path) {
+  const QString message = qm::Not_A_File_Message(path);
+  if (message.isEmpty()) return true;
+  qm::MsgBox(message);
+  return false;
+}
 
 int Usage_Error(const QString& cmd, const QString& message) {
   QTextStream err(stderr);

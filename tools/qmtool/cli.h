@@ -16,7 +16,7 @@ namespace qmtool {
 enum Exit : int { Exit_Ok = 0, Exit_Failed = 1, Exit_Usage = 2, Exit_Cancelled = 3 };
 
 class Session {
-public:
+ public:
   Session();
   ~Session();
   qm::Scripted_Dialogs& dialogs() { return dialogs_; }
@@ -28,7 +28,7 @@ public:
   // refused question, else `ok ? 0 : 1`.
   int Finish(bool ok) const;
 
-private:
+ private:
   qm::Scripted_Dialogs dialogs_;
   qm::Dialogs* previous_ = nullptr;
   bool failure_reported_ = false;
@@ -39,13 +39,13 @@ private:
 
 // Options of one command: "--name value" and "--flag".
 class Args {
-public:
+ public:
   explicit Args(QStringList args) : args_(std::move(args)) {}
-  bool Flag(const QString& name);  // removes it
+  bool Flag(const QString& name);                     // removes it
   std::optional<QString> Value(const QString& name);  // removes "--name value"
-  QStringList Positional() const;  // what is left, without options
-  QStringList Leftover_Options() const;  // unknown "--x" left
-private:
+  QStringList Positional() const;                     // what is left, without options
+  QStringList Leftover_Options() const;               // unknown "--x" left
+ private:
   QStringList args_;
 };
 
@@ -62,6 +62,10 @@ struct Registrar {
 };
 
 const std::vector<Command>& Commands();
+
+// The open helper's first step: false, with the message naming the path,
+// when it is no file at all (missing, a folder, a FIFO, a link loop).
+bool Capture_File_There(const QString& path);
 
 // Prints a usage error for `cmd` and returns Exit_Usage.
 int Usage_Error(const QString& cmd, const QString& message);

@@ -75,6 +75,7 @@ int Run_Fields(qmtool::Session& session, qmtool::Args& args) {
     return qmtool::Usage_Error(QStringLiteral("fields"),
                                QStringLiteral("one FILE and whole numbers expected"));
   qm::cls_AVI_handler h;
+  if (!qmtool::Capture_File_There(files.at(0))) return session.Finish(false);
   if (!h.Open_File(files.at(0))) return session.Finish(false);
 
   QJsonArray rows;

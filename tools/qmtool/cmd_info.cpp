@@ -104,6 +104,7 @@ int Run_Info(qmtool::Session& session, qmtool::Args& args) {
   if (files.size() != 1 || !args.Leftover_Options().isEmpty())
     return qmtool::Usage_Error(QStringLiteral("info"), QStringLiteral("one FILE expected"));
   qm::cls_AVI_handler h;
+  if (!qmtool::Capture_File_There(files.at(0))) return session.Finish(false);
   if (!h.Open_File(files.at(0))) return session.Finish(false);
   const QJsonObject o = Info_Json(h);
   QTextStream out(stdout);

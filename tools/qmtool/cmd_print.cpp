@@ -153,6 +153,7 @@ int Run_Print(qmtool::Session& session, qmtool::Args& args) {
   qm::Field_Renderer render(file);
   qm::Race_Session race;
   qm::File_Player timing_player(file);
+  if (!qmtool::Capture_File_There(files.at(0))) return session.Finish(false);
   if (!qm::Open_For_Timing(QFileInfo(files.at(0)).absoluteFilePath(), file, race, timing_player))
     return session.Finish(false);
   Tool_Player player(file, render, race);

@@ -40,6 +40,7 @@ int Run_Render(qmtool::Session& session, qmtool::Args& args) {
   qm::Field_Renderer render(file);
   qm::Race_Session race;
   qm::File_Player player(file);
+  if (!qmtool::Capture_File_There(files.at(0))) return session.Finish(false);
   if (overlays) {
     // Opened as the main window opens it: lanes, flags and results taken over.
     if (!qm::Open_For_Timing(files.at(0), file, race, player)) return session.Finish(false);
