@@ -451,7 +451,14 @@ Bow_Proposal Track_Bow(Bow_Field_Source& source, int32_t field, QPointF mark, co
   std::vector<Sample> before, after;
   for (const auto& [f, s] : samples) (s.time - t_mark < crossing ? before : after).push_back(s);
   if (before.size() < 3 || after.size() < 3) {
-    out.failure = lost.isEmpty() ? Too_Few : lost + QLatin1Char(' ') + Too_Few;
+    // A crossing beyond every tracked field: the track does not reach the
+    // line (a patch of still water, a boat that stopped).
+    const double t_lo = samples.begin()->second.time - t_mark;
+    const double t_hi = samples.rbegin()->second.time - t_mark;
+    if (crossing < t_lo - 20 || crossing > t_hi + 20)
+      out.failure = Never_Meets;
+    else
+      out.failure = lost.isEmpty() ? Too_Few : lost + QLatin1Char(' ') + Too_Few;
     return out;
   }
   if (before.size() > static_cast<size_t>(Fit_Side))

@@ -26,6 +26,8 @@ struct Result_Row {
   QString delta;
   // The ranked slot behind the row (stored, uncorrected values).
   Lane_result slot;
+  // The time was taken from the bow's track and its working is kept.
+  bool worked = false;
   bool Filled() const { return !place.isEmpty(); }
   bool Real_Time() const { return Filled() && Is_Real_Time(slot.time); }
 };
