@@ -475,8 +475,11 @@ void Race_Session::Clear_Results() {
 void Race_Session::Fill_Results() {
   Trapped(Where_Form("fill_results", Frm_kanot_2), [&] {
     if (!File_open()) return;
-    qm::Fill_Results(arrays, m_file->Heat_Start_Correction(Active_Heat), true,
-                     m_file->Heat_ID(Active_Heat), m_file->Creation_Date(), markers, rows);
+    qm::Fill_Results(
+        arrays, m_file->Heat_Start_Correction(Active_Heat), true, m_file->Heat_ID(Active_Heat),
+        m_file->Creation_Date(), markers, rows,
+        Time_Decimals_Setting(Read_Ini_String(
+            QStringLiteral("Settings"), QStringLiteral("Time_decimals"), QStringLiteral("2"))));
     for (int i = 0; i < rows.filled; ++i) {
       Result_Row& r = rows.rows[static_cast<size_t>(i)];
       r.worked = r.Real_Time() && Working_Of_Lane(r.slot.lane).has_value();

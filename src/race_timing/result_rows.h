@@ -46,10 +46,10 @@ struct Result_Rows {
 
 // Fills `out` from the ranked arrays, and every marker's `time` from its
 // lane's slot (0 for lanes without a row). Times are shown corrected by
-// `correction_ms`; deltas are taken from stored times. Does nothing when no
-// file is open.
+// `correction_ms`; deltas are taken from stored times. Times and deltas show
+// `decimals` (2 or 3) places. Does nothing when no file is open.
 void Fill_Results(const Result_Arrays& arrays, int32_t correction_ms, bool file_open,
                   const QString& heat_id, const QString& creation_date, Lane_markers& markers,
-                  Result_Rows& out);
+                  Result_Rows& out, int decimals = 2);
 
 }  // namespace qm
