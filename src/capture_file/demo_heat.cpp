@@ -58,10 +58,23 @@ const std::array<QColor, 9> Hull_Colours = {
     QColor(250, 180, 200), QColor(205, 250, 60), QColor(120, 240, 240),
     QColor(250, 200, 120), QColor(232, 200, 60), QColor(250, 190, 160)};
 
+constexpr double Stroke_Swing = 0.15;  // speed varies +-15 % over a stroke
+
 struct Boat {
   int lane = 0;
-  double speed = 0;  // shown-picture pixels per ms
+  double speed = 0;  // mean speed, shown-picture pixels per ms
   int32_t crossing = 0;
+  double stroke_ms = 1500;
+  double phase = 0;  // radians, the stroke's phase at t = 0
+  // Distance run by instant t from an arbitrary origin: the integral of
+  // speed * (1 + swing * sin(2 pi t / stroke + phase)).
+  double Travel(double t) const {
+    const double w = 2 * M_PI / stroke_ms;
+    return speed * (t - Stroke_Swing / w * std::cos(w * t + phase));
+  }
+  // Shown-picture x of the bow; exactly goal_x at `crossing`, and the speed
+  // never falls to zero, so `crossing` is the one instant it meets the line.
+  double Bow(double goal_x, double t) const { return goal_x + Travel(t) - Travel(crossing); }
 };
 
 struct Geometry {
@@ -111,6 +124,10 @@ std::vector<Boat> Make_Boats(const Demo_Options& o, const Demo_Clock& clock) {
     }
     used.push_back(t);
     b.crossing = t;
+    // The stroke from a hash, so the crossings drawn above stay as they were.
+    const uint32_t h = Hash(o.seed, static_cast<uint32_t>(lane) * 31u + 7u);
+    b.stroke_ms = 1400 + (h % 201u);
+    b.phase = ((h >> 8) % 6283u) / 1000.0;
     boats.push_back(b);
   }
   return boats;
@@ -174,7 +191,7 @@ class Scene {
   }
 
   void Draw_Boat(QPainter& p, const Boat& b, int32_t t) const {
-    const double bow = g_.goal_x + b.speed * (t - b.crossing);
+    const double bow = b.Bow(g_.goal_x, t);
     const double L = g_.boat_len;
     if (bow < -10 || bow - L > g_.w + 10) return;
     const double yc = g_.Lane_Center(b.lane);
@@ -196,7 +213,7 @@ class Scene {
     p.drawPath(hull);
     // Paddler and paddle, the stroke swinging with time.
     const double cx = bow - 0.55 * L;
-    const double swing = std::sin((t + b.lane * 137) * 2 * M_PI / 820.0);
+    const double swing = std::sin(t * 2 * M_PI / b.stroke_ms + b.phase);
     p.setBrush(QColor(30, 30, 40));
     p.drawEllipse(QPointF(cx, yc), hw * 0.9, hw * 0.7);
     p.setPen(QPen(QColor(20, 20, 20), 2.5));
@@ -259,16 +276,31 @@ Demo_Clock Make_Demo_Clock(const Demo_Options& o) {
   return c;
 }
 
+double Demo_Bow_X(const Demo_Options& options, int lane, double t_ms) {
+  const Demo_Clock clock = Make_Demo_Clock(options);
+  const Geometry g = Make_Geometry(options);
+  for (const Boat& b : Make_Boats(options, clock))
+    if (b.lane == lane) return b.Bow(g.goal_x, t_ms);
+  Raise(Err_Subscript);
+}
+
 QImage Render_Demo_Scene(const Demo_Options& options, int stream, int32_t t_ms) {
   return Scene(options, stream).Render(t_ms);
 }
 
 QByteArray Demo_Truth_Json(const Demo_Truth& truth) {
   QJsonArray lanes;
-  for (const Demo_Lane_Truth& l : truth.lanes)
+  for (const Demo_Lane_Truth& l : truth.lanes) {
+    QJsonArray bow;
+    for (const Demo_Bow_Point& p : l.bow)
+      bow.append(QJsonObject{{QStringLiteral("field"), p.field},
+                             {QStringLiteral("x"), p.x},
+                             {QStringLiteral("y"), p.y}});
     lanes.append(QJsonObject{{QStringLiteral("lane"), l.lane},
                              {QStringLiteral("crossing_ms"), l.crossing_ms},
-                             {QStringLiteral("field"), l.field}});
+                             {QStringLiteral("field"), l.field},
+                             {QStringLiteral("bow"), bow}});
+  }
   return QJsonDocument(QJsonObject{{QStringLiteral("lanes"), lanes}}).toJson();
 }
 
@@ -352,6 +384,13 @@ Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& o) {
         break;
       }
     }
+    // The field display squeezes each stream of a rotated two-stream heat
+    // into half the picture's width.
+    const double squeeze = (o.rotated && o.streams == 2) ? 0.5 : 1.0;
+    const double y = g.Lane_Center(b.lane);
+    for (int32_t f = std::max(1, t.field - 5);
+         t.field > 0 && f <= std::min(2 * frames, t.field + 5); ++f)
+      t.bow.push_back({f, b.Bow(g.goal_x, clock.Field_Instant(f)) * squeeze, y});
     truth.lanes.push_back(t);
   }
 

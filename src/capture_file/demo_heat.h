@@ -15,17 +15,25 @@
 namespace qm {
 
 struct Demo_Options {
-  int lanes = 6;      // 1 .. 9
-  int seconds = 10;   // length of the film
+  int lanes = 6;     // 1 .. 9
+  int seconds = 10;  // length of the film
   bool rotated = false;
-  int streams = 1;    // 1 or 2
+  int streams = 1;  // 1 or 2
   uint32_t seed = 1;
+};
+
+// The bow's true position in one field, in the picture coordinates of
+// stream 1 as the field display draws it (pixel i spans [i, i + 1)).
+struct Demo_Bow_Point {
+  int32_t field = 0;
+  double x = 0, y = 0;
 };
 
 struct Demo_Lane_Truth {
   int lane = 0;
-  int32_t crossing_ms = 0;  // instant the bow reaches the goal line, ms from the heat start
-  int32_t field = 0;        // first field showing the bow on or past the line
+  int32_t crossing_ms = 0;          // instant the bow reaches the goal line, ms from the heat start
+  int32_t field = 0;                // first field showing the bow on or past the line
+  std::vector<Demo_Bow_Point> bow;  // every field within 5 of `field`
 };
 
 struct Demo_Truth {
@@ -49,6 +57,11 @@ struct Demo_Clock {
 };
 
 Demo_Clock Make_Demo_Clock(const Demo_Options& options);
+
+// Shown-picture x of a lane's bow at instant t (ms from the heat start),
+// before any squeezing of a two-stream view: the boat's speed swings about
+// 15 % over each stroke, so the bow does not move in a straight line in time.
+double Demo_Bow_X(const Demo_Options& options, int lane, double t_ms);
 
 // Renders the shown picture (720 x 576, or 576 x 720 rotated) of stream 1 or
 // 2 at instant t (ms from the heat start).

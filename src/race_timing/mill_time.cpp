@@ -13,22 +13,29 @@ QString Two(int64_t v) {
 }
 }  // namespace
 
-QString Display_Mill_Time(int64_t ms, bool strip) {
+QString Display_Mill_Time(int64_t ms, bool strip, int decimals) {
+  const bool milli = decimals == 3;
   const bool negative = ms < 0;
   const uint64_t magnitude = negative ? 0u - static_cast<uint64_t>(ms) : static_cast<uint64_t>(ms);
   const int64_t a = static_cast<int64_t>(magnitude % Ms_Per_Day);
   const int64_t h = a / 3600000;
   const int64_t m = (a % 3600000) / 60000;
   const int64_t s = (a % 60000) / 1000;
-  const int64_t c = (a % 1000) / 10;
+  const int64_t c = milli ? a % 1000 : (a % 1000) / 10;
   QString text;
   if (h > 0) text = QString::number(h) + QLatin1Char(':');
-  text += Two(m) + QLatin1Char(':') + Two(s) + QLatin1Char(',') + Two(c);
+  text += Two(m) + QLatin1Char(':') + Two(s) + QLatin1Char(',') +
+          (milli ? QStringLiteral("%1").arg(c, 3, 10, QLatin1Char('0')) : Two(c));
   if (!strip) return (negative ? QStringLiteral("-") : QStringLiteral(" ")) + text;
-  while (text.size() >= 5 && (text[0] == QLatin1Char('0') || text[0] == QLatin1Char(':')))
+  const qsizetype keep = milli ? 5 : 4;
+  while (text.size() > keep && (text[0] == QLatin1Char('0') || text[0] == QLatin1Char(':')))
     text.remove(0, 1);
   if (negative) text.prepend(QLatin1Char('-'));
   return text;
+}
+
+int Time_Decimals_Setting(const QString& ini_value) {
+  return ini_value.trimmed() == QLatin1String("3") ? 3 : 2;
 }
 
 int16_t Time_Component(const QString& part, int32_t ms) {

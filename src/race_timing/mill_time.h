@@ -11,8 +11,12 @@ namespace qm {
 // "[h:]mm:ss,hh" with hundredths truncated. Plain form: a leading "-" for a
 // negative time, a leading space otherwise. Strip form: leading zeros and
 // colons removed down to "s,hh" (kept at least 4 characters), then "-" when
-// negative.
-QString Display_Mill_Time(int64_t ms, bool strip);
+// negative. With 3 decimals the same to the millisecond ("mm:ss,hhh", strip
+// form kept at least 5 characters).
+QString Display_Mill_Time(int64_t ms, bool strip, int decimals = 2);
+
+// The INI's [Settings] Time_decimals: 3, or 2 for anything else.
+int Time_Decimals_Setting(const QString& ini_value);
 
 // One component of a time of day: part "h", "m", "s" or "t" (hundredths);
 // anything else gives 0. Times wrap at midnight; a time before midnight

@@ -229,7 +229,11 @@ bool Race_Session::Attach_Time(int16_t lane, int32_t heat_result, bool plus_time
       return false;
     }
     const bool takes_time = heat_result < Status_DSQ;
-    if (takes_time && !m_file->Field_Time_Known()) {
+    // Only this lane's plain timing command takes a bow offer; any other
+    // command drops it.
+    const bool use_offer = bow_offer && bow_offer->lane == lane && takes_time && !plus_time;
+    if (bow_offer && !use_offer) Discard_Bow_Offer();
+    if (takes_time && !use_offer && !m_file->Field_Time_Known()) {
       if (m_player) m_player->Beep();
       MsgBox(
           QStringLiteral("This field has no time in the file (its frame or its time stamp "
@@ -251,10 +255,26 @@ bool Race_Session::Attach_Time(int16_t lane, int32_t heat_result, bool plus_time
       changed.time = heat_result;
       changed.goal_field = 0;
     }
+    std::optional<Bow_Offer> offer;
+    if (use_offer) {
+      offer = bow_offer;
+      bow_offer.reset();
+      changed.time = offer->working.time_ms;
+      changed.goal_field = Checked_Int16(offer->goal_field);
+    }
     slot = changed;
     Trace_Text(QStringLiteral("Attach_Time lane ") + QString::number(lane) + QStringLiteral(" = ") +
                QString::number(changed.time));
+    // The lane's working goes with the header write: a time taken any other
+    // way leaves none behind, and a failed write puts the old one back.
+    Cls_XML_header& x = m_file->XML_header();
+    const QString workings_before = Lane_Workings_Snapshot(x);
+    if (offer)
+      Write_Lane_Working(x, Active_Heat, index, offer->working);
+    else
+      Remove_Lane_Working(x, Active_Heat, index);
     const bool stored = Store_Lane_Results();
+    if (!stored) Restore_Lane_Workings(x, workings_before);
     Complete_Result_Array();
     if (m_player) m_player->Redraw_Graphics();
     // The delta read-out counts from the winner once the first boat is in.
@@ -347,7 +367,13 @@ void Race_Session::Clear_All_Results() {
       r.click_time = 0;
       r.goal_field = 0;
     }
-    if (File_open()) Store_Lane_Results();
+    bow_offer.reset();
+    if (File_open()) {
+      Cls_XML_header& x = m_file->XML_header();
+      const QString workings_before = Lane_Workings_Snapshot(x);
+      Remove_All_Lane_Workings(x, Active_Heat);
+      if (!Store_Lane_Results()) Restore_Lane_Workings(x, workings_before);
+    }
     Complete_Result_Array();
   });
 }
@@ -449,9 +475,39 @@ void Race_Session::Clear_Results() {
 void Race_Session::Fill_Results() {
   Trapped(Where_Form("fill_results", Frm_kanot_2), [&] {
     if (!File_open()) return;
-    qm::Fill_Results(arrays, m_file->Heat_Start_Correction(Active_Heat), true,
-                     m_file->Heat_ID(Active_Heat), m_file->Creation_Date(), markers, rows);
+    qm::Fill_Results(
+        arrays, m_file->Heat_Start_Correction(Active_Heat), true, m_file->Heat_ID(Active_Heat),
+        m_file->Creation_Date(), markers, rows,
+        Time_Decimals_Setting(Read_Ini_String(
+            QStringLiteral("Settings"), QStringLiteral("Time_decimals"), QStringLiteral("2"))));
+    for (int i = 0; i < rows.filled; ++i) {
+      Result_Row& r = rows.rows[static_cast<size_t>(i)];
+      r.worked = r.Real_Time() && Working_Of_Lane(r.slot.lane).has_value();
+    }
   });
+}
+
+void Race_Session::Offer_Bow(int16_t lane, const Lane_Working& working, int32_t goal_field) {
+  bow_offer = Bow_Offer{lane, working, goal_field};
+  Changed();
+}
+
+void Race_Session::Discard_Bow_Offer() {
+  if (!bow_offer) return;
+  bow_offer.reset();
+  Changed();
+}
+
+std::optional<Lane_Working> Race_Session::Working_Of_Lane(int16_t lane) const {
+  std::optional<Lane_Working> w;
+  Trapped(Where_Form("Working_Of_Lane", frm_kanot_2), [&] {
+    const int index = Result_Slot(lane);
+    if (!File_open() || index < 0) return;
+    const Lane_result& r = arrays.all[static_cast<size_t>(index)];
+    if (!Is_Real_Time(r.time)) return;
+    w = Read_Lane_Working(m_file->XML_header(), Active_Heat, index, r.time);
+  });
+  return w;
 }
 
 void Race_Session::GoTo_Field(int row) {

@@ -10,6 +10,7 @@
 // heat is written into the file's XML header, and the arrays are reloaded
 // from the file, so screen, file, exports and paper agree.
 
+#include "capture_file/lane_working.h"
 #include "race_timing/lane.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/result_rows.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -138,6 +140,23 @@ class Race_Session {
   void Clear_Marker_Times();
   // Count of real times of the last fill.
   int Real_Times() const { return rows.real_times; }
+
+  // --- Bow timing ----------------------------------------------------------
+  // A time proposed from the bow's track, waiting for its lane's timing
+  // command: that command (digit key, F + press, "Set time") stores it with
+  // its working instead of the field's time; another lane's command, a
+  // status or "Set time + 1/100" discards it.
+  struct Bow_Offer {
+    int16_t lane = 0;
+    Lane_Working working;
+    int32_t goal_field = 0;
+  };
+  std::optional<Bow_Offer> bow_offer;
+  void Offer_Bow(int16_t lane, const Lane_Working& working, int32_t goal_field);
+  void Discard_Bow_Offer();
+  // The working kept with the lane's stored time, none when the time was
+  // taken otherwise.
+  std::optional<Lane_Working> Working_Of_Lane(int16_t lane) const;
 
   // Heat commands.
   void Set_Heat_start();

@@ -14,7 +14,7 @@ void Result_Rows::Clear() {
 
 void Fill_Results(const Result_Arrays& arrays, int32_t correction_ms, bool file_open,
                   const QString& heat_id, const QString& creation_date, Lane_markers& markers,
-                  Result_Rows& out) {
+                  Result_Rows& out, int decimals) {
   if (!file_open) return;
   for (Cls_lane& l : markers) l.Set_time(0);
   for (Result_Row& r : out.rows) r = Result_Row{};
@@ -30,8 +30,8 @@ void Fill_Results(const Result_Arrays& arrays, int32_t correction_ms, bool file_
     row.lane = QString::number(slot.lane);
     if (Is_Real_Time(slot.time)) {
       // 64-bit: a hostile stored time must not wrap the differences.
-      row.time = Display_Mill_Time(int64_t{slot.time} - correction_ms, false);
-      row.delta = QLatin1Char('+') + Display_Mill_Time(int64_t{slot.time} - winner, true);
+      row.time = Display_Mill_Time(int64_t{slot.time} - correction_ms, false, decimals);
+      row.delta = QLatin1Char('+') + Display_Mill_Time(int64_t{slot.time} - winner, true, decimals);
       ++out.real_times;
     } else {
       row.time = Status_Text(slot.time);

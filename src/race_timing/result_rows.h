@@ -26,6 +26,8 @@ struct Result_Row {
   QString delta;
   // The ranked slot behind the row (stored, uncorrected values).
   Lane_result slot;
+  // The time was taken from the bow's track and its working is kept.
+  bool worked = false;
   bool Filled() const { return !place.isEmpty(); }
   bool Real_Time() const { return Filled() && Is_Real_Time(slot.time); }
 };
@@ -44,10 +46,10 @@ struct Result_Rows {
 
 // Fills `out` from the ranked arrays, and every marker's `time` from its
 // lane's slot (0 for lanes without a row). Times are shown corrected by
-// `correction_ms`; deltas are taken from stored times. Does nothing when no
-// file is open.
+// `correction_ms`; deltas are taken from stored times. Times and deltas show
+// `decimals` (2 or 3) places. Does nothing when no file is open.
 void Fill_Results(const Result_Arrays& arrays, int32_t correction_ms, bool file_open,
                   const QString& heat_id, const QString& creation_date, Lane_markers& markers,
-                  Result_Rows& out);
+                  Result_Rows& out, int decimals = 2);
 
 }  // namespace qm

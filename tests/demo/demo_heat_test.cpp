@@ -2,8 +2,8 @@
 // instants are known from the generator's own stamps and geometry, so the
 // program's field timing, field display and ranking are checked against a
 // truth they did not compute.
-#include "capture_file/avi_handler.h"
 #include "capture_file/demo_heat.h"
+#include "capture_file/avi_handler.h"
 #include "capture_file/xml_header.h"
 #include "picture_display/field_render.h"
 #include "picture_display/picture_surface.h"
@@ -18,12 +18,15 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // A hull pixel: every hull is bright, the water is dark (the lane's centre
 // row crosses no rope or buoy).
-bool Hull(QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c) > 150; }
+bool Hull(QRgb c) {
+  return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c) > 150;
+}
 
 // Rightmost hull pixel of the lane's centre row, -1 when none.
 int Bow_Column(const QImage& img, int y) {
@@ -33,7 +36,7 @@ int Bow_Column(const QImage& img, int y) {
 }
 
 class Field_Player : public qm::Race_Player {
-public:
+ public:
   Field_Player(qm::cls_AVI_handler& file, bool rotate)
       : renderer_(file, 1), box_(rotate ? 576 : 720, rotate ? 720 : 576), rotate_(rotate) {}
   void Show_Field(int32_t field) override {
@@ -43,7 +46,7 @@ public:
   int32_t Current_Field() const override { return field_; }
   const QImage& Picture() const { return box_.Image(); }
 
-private:
+ private:
   qm::Field_Renderer renderer_;
   qm::Picture_Surface box_;
   bool rotate_;
@@ -74,6 +77,59 @@ TEST_P(Demo_Heat_Test, TruthFieldIsTheFirstThatShowsTheBowOnTheLine) {
     EXPECT_LT(Bow_Column(before, y), truth.goal_x);
   }
   Expect_No_Reports();
+}
+
+// The bow truth is where the field display shows the bow: the rightmost hull
+// pixel of the lane's centre row in the decoded field is the truth's x (DV
+// blurs an edge by a pixel or two), and the truth covers 5 fields each side.
+TEST_P(Demo_Heat_Test, BowTruthIsWhereTheShownFieldHasTheBow) {
+  const qm::Demo_Options o = GetParam().options;
+  const QString path = Tmp("bow.kv2");
+  const qm::Demo_Truth truth = qm::Make_Demo_Heat(path, o);
+  qm::cls_AVI_handler file;
+  ASSERT_TRUE(file.Open_File(path));
+  Field_Player player(file, file.rotated());
+  for (const qm::Demo_Lane_Truth& l : truth.lanes) {
+    SCOPED_TRACE(l.lane);
+    ASSERT_EQ(l.bow.size(), 11u);
+    EXPECT_EQ(l.bow.front().field, l.field - 5);
+    EXPECT_EQ(l.bow.back().field, l.field + 5);
+    for (const qm::Demo_Bow_Point& b : l.bow) {
+      EXPECT_EQ(b.y, truth.lane_center_y[static_cast<size_t>(l.lane - 1)] + 0.5);
+      player.Show_Field(b.field);
+      // The pixel holding the bow edge is column ceil(x) - 1.
+      EXPECT_NEAR(Bow_Column(player.Picture(), static_cast<int>(b.y)), std::ceil(b.x) - 1, 2.0)
+          << "field " << b.field;
+    }
+  }
+  Expect_No_Reports();
+}
+
+// The boats surge and slow within each stroke: over one stroke the distance
+// run per 20 ms differs by far more than a constant speed would allow
+// (+-15 % gives a ratio near 1.35), and the crossing instant still puts the
+// bow exactly on the line.
+TEST_P(Demo_Heat_Test, SpeedVariesWithinTheStrokeAndCrossingIsExact) {
+  const qm::Demo_Options o = GetParam().options;
+  const qm::Demo_Truth truth = qm::Make_Demo_Heat(Tmp("motion.kv2"), o);
+  const double squeeze = (o.rotated && o.streams == 2) ? 0.5 : 1.0;
+  for (const qm::Demo_Lane_Truth& l : truth.lanes) {
+    SCOPED_TRACE(l.lane);
+    double lo = 1e9, hi = 0;
+    for (int t = l.crossing_ms - 1600; t < l.crossing_ms; t += 20) {
+      const double step = qm::Demo_Bow_X(o, l.lane, t + 20) - qm::Demo_Bow_X(o, l.lane, t);
+      lo = std::min(lo, step);
+      hi = std::max(hi, step);
+    }
+    EXPECT_GT(lo, 0);
+    EXPECT_GT(hi / lo, 1.25);
+    EXPECT_LT(hi / lo, 1.45);
+    EXPECT_NEAR(qm::Demo_Bow_X(o, l.lane, l.crossing_ms), truth.goal_x, 1e-9);
+    // The bow points agree with the motion at the fields' instants.
+    const qm::Demo_Clock clock = qm::Make_Demo_Clock(o);
+    for (const qm::Demo_Bow_Point& b : l.bow)
+      EXPECT_NEAR(b.x, squeeze * qm::Demo_Bow_X(o, l.lane, clock.Field_Instant(b.field)), 1e-9);
+  }
 }
 
 TEST_P(Demo_Heat_Test, TimingEveryBoatAtItsTruthFieldRanksAsTheTruth) {
@@ -169,11 +225,24 @@ TEST_F(Demo_Command_Test, SameSeedGivesTheSameBytesAndTruthBeside) {
   EXPECT_EQ(a, b);
   QFile json(Tmp("a.truth.json"));
   ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-  const QJsonArray lanes = QJsonDocument::fromJson(json.readAll()).object()[QStringLiteral("lanes")].toArray();
+  const QJsonArray lanes =
+      QJsonDocument::fromJson(json.readAll()).object()[QStringLiteral("lanes")].toArray();
   ASSERT_EQ(lanes.size(), 3);
   for (const auto& v : lanes) {
-    EXPECT_GT(v.toObject()[QStringLiteral("field")].toInt(), 1);
+    const int field = v.toObject()[QStringLiteral("field")].toInt();
+    EXPECT_GT(field, 1);
     EXPECT_GT(v.toObject()[QStringLiteral("crossing_ms")].toInt(), 90000);
+    const QJsonArray bow = v.toObject()[QStringLiteral("bow")].toArray();
+    ASSERT_FALSE(bow.isEmpty());
+    EXPECT_EQ(bow.first().toObject()[QStringLiteral("field")].toInt(), std::max(1, field - 5));
+    // Decimals, not whole pixels.
+    bool fractional = false;
+    for (const auto& b : bow) {
+      const double x = b.toObject()[QStringLiteral("x")].toDouble();
+      fractional |= x != std::floor(x);
+      EXPECT_TRUE(b.toObject()[QStringLiteral("y")].isDouble());
+    }
+    EXPECT_TRUE(fractional);
   }
 }
 

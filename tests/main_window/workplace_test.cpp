@@ -132,7 +132,8 @@ TEST_F(Workplace, Help_Keys_Lists_Every_Key_And_Mouse_Command) {
   ASSERT_NE(text, nullptr);
   for (const char* command :
        {"1 ... 9", "keypad", "F + left click", "Ctrl + digit", "Alt + digit", "Left / Right arrow",
-        "Ctrl + arrow", "Enter", "Right click on a lane marker", "Zoom", "Ctrl+P", "Delta time"})
+        "Ctrl + arrow", "Enter", "Right click on a lane marker", "Zoom", "Ctrl+P", "Delta time",
+        "B + left click", "Escape"})
     EXPECT_TRUE(text->text().contains(command)) << command;
 }
 

@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "race_timing/file_player.h"
 #include "race_timing/race_session.h"
+#include "working_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,7 @@
 
 namespace {
 
-QJsonObject Row_Json(const qm::Result_Row& r) {
+QJsonObject Row_Json(const qm::Result_Row& r, const qm::Race_Session& race) {
   QJsonObject o;
   o.insert(QStringLiteral("place"), r.place);
   o.insert(QStringLiteral("lane"), r.lane);
@@ -21,6 +22,9 @@ QJsonObject Row_Json(const qm::Result_Row& r) {
   o.insert(QStringLiteral("time_ms"), r.slot.time);
   o.insert(QStringLiteral("goal_field"), r.slot.goal_field);
   o.insert(QStringLiteral("click_time"), r.slot.click_time);
+  if (r.worked)
+    if (const auto w = race.Working_Of_Lane(r.slot.lane))
+      o.insert(QStringLiteral("working"), qmtool::Working_Json(*w));
   return o;
 }
 
@@ -43,7 +47,8 @@ int Run_Results(qmtool::Session& session, qmtool::Args& args) {
     o.insert(QStringLiteral("Heat_ID"), rows.Lbl_heat);
     o.insert(QStringLiteral("Correction_ms"), race.correction.Correction_ms);
     QJsonArray list;
-    for (int i = 0; i < rows.filled; ++i) list.append(Row_Json(rows.rows[static_cast<size_t>(i)]));
+    for (int i = 0; i < rows.filled; ++i)
+      list.append(Row_Json(rows.rows[static_cast<size_t>(i)], race));
     o.insert(QStringLiteral("rows"), list);
     out << QJsonDocument(o).toJson(QJsonDocument::Indented);
   } else {

@@ -376,7 +376,23 @@ void Frm_results::Refresh() {
     const Result_Row& row = rows.rows[r];
     Lbl_result_rank[r]->setText(row.place);
     Lbl_result_lane[r]->setText(row.lane);
-    Lbl_result_time[r]->setText(row.time);
+    // A time taken from the bow's track carries a small "i"; its working
+    // is in the tooltip.
+    if (row.worked) {
+      Lbl_result_time[r]->setText(row.time.toHtmlEscaped() + QStringLiteral("<small> i</small>"));
+      const std::optional<Lane_Working> w = session_.Working_Of_Lane(row.slot.lane);
+      Lbl_result_time[r]->setToolTip(w ? QStringLiteral("%1 of %2 fields, %3 px/ms, residual %4 px")
+                                             .arg(w->method == QLatin1String("fit")
+                                                      ? QStringLiteral("Bow track, fit")
+                                                      : QStringLiteral("Bow between two marks"))
+                                             .arg(w->points.size())
+                                             .arg(w->speed_px_per_ms, 0, 'f', 3)
+                                             .arg(w->residual_px, 0, 'f', 2)
+                                       : QString());
+    } else {
+      Lbl_result_time[r]->setText(row.time);
+      Lbl_result_time[r]->setToolTip(QString());
+    }
     Lbl_result_delta_time[r]->setText(row.delta);
   }
   const Start_Correction::Display d = session_.correction.Texts();

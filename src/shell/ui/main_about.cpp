@@ -37,6 +37,9 @@ namespace {
 const std::pair<const char*, const char*> Keys_Table[] = {
     {"1 ... 9 (digit row or keypad)", "Time the lane of that number at the shown field"},
     {"F + left click on a lane marker", "Time that lane at the shown field"},
+    {"B + left click on a bow near the goal line",
+     "Propose the lane's time from the bow's track; its timing key stores it"},
+    {"Escape", "Drop the proposed bow time"},
     {"Left click on a timed lane marker", "Show the lane's finishing field and its place"},
     {"Right click on a lane marker",
      "Result menu: Set time, Disqualified, Did not finish, Did "

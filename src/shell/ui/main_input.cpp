@@ -21,6 +21,10 @@ constexpr const char* frm_kanot_2 = "frm_kanot_2";
 
 void Frm_kanot_2::Picture_Press(QMouseEvent* e) {
   const QPointF p = e->position();
+  if (e->button() == Qt::LeftButton && Key_State::Instance().Held('B')) {
+    on_bow_marked(core.Current_Field(), p);
+    return;
+  }
   if (e->button() == Qt::RightButton) Pict_lane_result->hide();
   const bool menu =
       core.Picture_MouseDown(e->button(), static_cast<float>(p.x()), static_cast<float>(p.y()),
@@ -56,6 +60,10 @@ bool Frm_kanot_2::Slider_Key(QKeyEvent* e) {
     // The keypad's digits time lanes like the digit row.
     if (key >= Qt::Key_1 && key <= Qt::Key_9) {
       core.Slider_play_KeyDown(49 + (key - Qt::Key_1), ctrl, alt);
+      return true;
+    }
+    if (key == Qt::Key_Escape && core.session.bow_offer) {
+      core.session.Discard_Bow_Offer();
       return true;
     }
     Field_Player& pl = core.player;

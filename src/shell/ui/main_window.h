@@ -11,8 +11,11 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointF>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QCheckBox;
@@ -210,6 +213,18 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
 
   // The keys of the slider (installed on it).
   bool Slider_Key(QKeyEvent* event);
+
+  // --- Bow timing ----------------------------------------------------------
+  // The bow marked at a point of the shown picture (its own pixels, before
+  // the zoom) in `field` (B + press on the picture; the loupe calls it too):
+  // the lane whose band holds the point gets a proposed time, shown on the
+  // picture until its timing command stores it or Escape drops it.
+  void on_bow_marked(int32_t field, QPointF picture_point);
+  // The proposal for the strip's marker and the loupe: its instant (ms from
+  // the heat start) and its text; none when there is none.
+  std::optional<std::pair<int32_t, QString>> Bow_Proposal() const;
+  // Over the picture: the proposal, or why the bow could not be timed.
+  QLabel* Lbl_bow_proposal = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
