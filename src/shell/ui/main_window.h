@@ -26,6 +26,7 @@ class QTimer;
 namespace qm::ui {
 
 class Frm_about;
+class Finish_Strip_Window;
 class Frm_kanot_2;
 class Marathon_Windows;
 class Results_Output_Frames;
@@ -117,6 +118,11 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   // The marathon windows, made on first use (marathon/ui).
   Marathon_Windows* marathon = nullptr;
   Marathon_Windows& Marathon();
+  // "Finish strip" (Ctrl+T): made on first use, rebuilt for the shown field
+  // each time it is opened; it follows the file (main_strip.cpp).
+  Finish_Strip_Window* finish_strip = nullptr;
+  void item_finish_strip_Click();
+  void Strip_Follow_File();
   // The default printer as start-up asks it (tests answer "none").
   std::function<Printer_Query()> ask_printer;
   // The intro's pauses: the intro's own pause in, the one to wait out (tests
@@ -185,6 +191,7 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   QAction* item_close = nullptr;
   QAction* item_zoom = nullptr;
   QAction* item_play = nullptr;
+  QAction* item_finish_strip = nullptr;
   QAction* item_marathon = nullptr;
   QAction* item_show_flexgrid = nullptr;
   QAction* item_video_capture = nullptr;
