@@ -4,6 +4,9 @@
 #include "platform/field_graphics.h"
 #include "platform/video_codec.h"
 #include "race_timing/lane.h"
+#include "race_timing/mill_time.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -359,6 +362,57 @@ int64_t Finish_Strip::Bytes_Held() const {
               (state_ ? static_cast<int64_t>(count_) * sizeof(uint8_t) : 0);
   for (const auto& w : workers_) n += w->buffers.load(std::memory_order_relaxed);
   return n;
+}
+
+}  // namespace qm
+
+namespace qm {
+
+QImage Strip_Print_Picture(const Finish_Strip& strip, const std::vector<Strip_Lane>& lanes,
+                           const std::vector<Strip_Mark>& marks, int zoom) {
+  if (!strip.Started() || strip.Columns() == 0) return {};
+  const int label_w = 28, top = 18 * static_cast<int>(std::max<size_t>(1, marks.size())) + 4,
+            scale_h = 26;
+  const int sw = strip.Columns() * zoom, sh = strip.Rows();
+  QImage out(label_w + sw + 8, top + sh + scale_h, QImage::Format_RGB888);
+  out.fill(Qt::white);
+  QPainter p(&out);
+  p.drawImage(QRect(label_w, top, sw, sh), strip.Image(0, strip.Columns()));
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(12);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  for (const Strip_Lane& l : lanes)
+    p.drawText(QRect(0, top + l.row - 8, label_w - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
+               QString::number(l.lane));
+  // Time scale: ticks every 1/100 s where they stand apart, labels every 0.1 s.
+  const double px_per_ms =
+      static_cast<double>(zoom) * strip.Slice() / std::max(1, strip.Field_ms());
+  const int minor = px_per_ms * 10 >= 3 ? 10 : 50, major = px_per_ms * 100 >= 60 ? 100 : 500;
+  const double t0 = strip.Time_At(0), t1 = strip.Time_At(strip.Columns());
+  const int y = top + sh;
+  p.drawLine(label_w, y, label_w + sw, y);
+  for (int64_t t = static_cast<int64_t>(std::ceil(t0 / minor)) * minor; t <= t1; t += minor) {
+    const double x = label_w + strip.Column_At(static_cast<double>(t)) * zoom;
+    const bool big = t % major == 0;
+    p.drawLine(QPointF(x, y), QPointF(x, y + (big ? 7 : 3)));
+    if (big)
+      p.drawText(QRectF(x - 40, y + 8, 80, scale_h - 8), Qt::AlignHCenter | Qt::AlignTop,
+                 Display_Mill_Time(t, true));
+  }
+  // Hairlines, each labelled in its own row above the strip.
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Strip_Mark& m = marks[i];
+    const double x = std::floor(label_w + strip.Column_At(m.time_ms) * zoom) + 0.5;
+    p.setPen(QPen(QColor(220, 0, 0), 1));
+    p.drawLine(QPointF(x, 18.0 * static_cast<double>(i) + 14), QPointF(x, y));
+    p.drawText(QPointF(x + 3, 18.0 * static_cast<double>(i) + 13),
+               QStringLiteral("%1. lane %2  %3")
+                   .arg(m.place)
+                   .arg(m.lane)
+                   .arg(Display_Mill_Time(m.time_ms, true)));
+  }
+  return out;
 }
 
 }  // namespace qm

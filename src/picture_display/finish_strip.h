@@ -190,4 +190,16 @@ class Finish_Strip {
   std::vector<std::unique_ptr<Worker>> workers_;
 };
 
+// One timed lane for the printed strip.
+struct Strip_Mark {
+  int place = 0;
+  int lane = 0;
+  int32_t time_ms = 0;
+};
+// The built strip as the printed page shows it: the columns at `zoom`
+// pixels each, a time scale in 1/100 s below, lane labels at the left and a
+// hairline per mark labelled with place, lane and time.
+QImage Strip_Print_Picture(const Finish_Strip& strip, const std::vector<Strip_Lane>& lanes,
+                           const std::vector<Strip_Mark>& marks, int zoom = 2);
+
 }  // namespace qm

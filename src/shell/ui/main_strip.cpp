@@ -16,18 +16,7 @@ void Frm_kanot_2::item_finish_strip_Click() {
     // A click in the strip moves the slider, the road of every field step.
     finish_strip->show_field = [this](int32_t field) { Slider_play->setValue(field); };
   }
-  Strip_Options o;
-  o.path = core.file.File_name();
-  o.stream = core.Current_Stream_;
-  o.rotated = core.Rotated_View_;
-  // The rotated box shows two streams side by side (the renderer's
-  // Show_Single_Stream is 0 in this program).
-  o.halves = o.rotated && core.file.Num_Video_streams() == 2;
-  o.box_width = core.Picture_Width();
-  o.goal_line = core.session.Goal_line;
-  o.current_field = core.player.Slider_value;
-  // The second camera films from the other bank.
-  o.boats_from_right = o.stream == 2;
+  const Strip_Options o = core.Strip_Options_For_View();
   finish_strip->Open(o, core.session.markers, core.session.Markers_To_Draw());
   finish_strip->show();
   finish_strip->raise();
