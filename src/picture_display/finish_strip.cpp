@@ -8,6 +8,9 @@
 
 #include <QPainter>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -239,6 +242,8 @@ int32_t Finish_Strip::Frame_Of_Unit(int64_t n) const {
 }
 
 void Finish_Strip::Run(Worker& w) {
+  // Below the window's own thread, so field steps stay quick while it builds.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
   cls_AVI_handler& file = w.file;
   const int32_t dw = file.Decode_width(), dh = file.Decode_height();
   w.frame.assign(static_cast<size_t>(Bgr24_Stride(dw)) * static_cast<size_t>(dh), 0);
