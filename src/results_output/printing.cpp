@@ -320,6 +320,7 @@ void Results_Printer::Print_Results(bool include_pictures, const Heat_Facts& fac
         app().Export_event_name + QStringLiteral(" Heat: ") + facts.heat_id + QStringLiteral(" ") +
         (include_pictures ? QStringLiteral("Series") : QStringLiteral("Results")));
     if (on_title) on_title(Print_job_title);
+    Last_Strip = {};
     if (!Print_Static_Content(facts, camera_time)) return;
     Page_Canvas& c = target;
     const double L = print_setup().Left;
@@ -346,9 +347,28 @@ void Results_Printer::Print_Results(bool include_pictures, const Heat_Facts& fac
     }
     c.CurrentY += 300;
     Y_Pos_After_Results = c.CurrentY;
+    if (!include_pictures && player) Print_Strip(*player, arrays);
     if (include_pictures && player) Print_Series(facts, camera_time, arrays, *player);
     Printer_End();
   });
+}
+
+void Results_Printer::Print_Strip(Print_Player& player, const Result_Arrays& arrays) {
+  const QImage strip = player.Finish_Strip_Picture(arrays);
+  if (strip.isNull()) return;
+  // Full width between the margins, shrunk to end above the footer.
+  const Print_Setup& s = print_setup();
+  double w = s.Right - s.Left;
+  double h = w * strip.height() / strip.width();
+  const double room = s.Bottom - Y_Pos_After_Results - 600;
+  if (room <= 0) return;
+  if (h > room) {
+    w *= room / h;
+    h = room;
+  }
+  target.PaintPicture(strip, s.Left, Y_Pos_After_Results, w, h);
+  Last_Strip = QRectF(s.Left, Y_Pos_After_Results, w, h);
+  Y_Pos_After_Results += h + 300;
 }
 
 void Results_Printer::Print_Series(const Heat_Facts& facts, const QString& camera_time,

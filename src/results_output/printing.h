@@ -140,6 +140,10 @@ class Print_Player {
   virtual void Back_To(int32_t /*field*/) {}
   // Lets window events run for `ms`.
   virtual void Pause(int /*ms*/) {}
+  // The finish strip around the finish of the timed lanes, with its time
+  // scale and a labelled hairline per timed lane; null when no lane is
+  // timed or no strip can be made.
+  virtual QImage Finish_Strip_Picture(const Result_Arrays& /*arrays*/) { return {}; }
 };
 
 class Results_Printer {
@@ -151,6 +155,7 @@ class Results_Printer {
   QImage Event_logo;  // null when none is in use
   Static_Layout Last_Layout;
   Series_Layout Last_Series;
+  QRectF Last_Strip;  // where "Print results" put the finish strip
 
   // The finished page: to the preview window, or to the printer (false when
   // printing failed, raising 482 is fine too).
@@ -164,6 +169,8 @@ class Results_Printer {
                      const Result_Rows& rows, const Result_Arrays& arrays, Print_Player* player);
   void Print_Series(const Heat_Facts& facts, const QString& camera_time,
                     const Result_Arrays& arrays, Print_Player& player);
+  // Below the results: the finish strip around the finish of the timed lanes.
+  void Print_Strip(Print_Player& player, const Result_Arrays& arrays);
   void PrintSingle(const Heat_Facts& facts, const QString& camera_time, Print_Player& player);
   void Printer_End();
   // "Printer test".

@@ -7,6 +7,7 @@
 // and passes its events in.
 
 #include "capture_file/avi_handler.h"
+#include "picture_display/finish_strip.h"
 #include "picture_display/picture_surface.h"
 #include "picture_display/playback.h"
 #include "picture_display/zoom.h"
@@ -159,6 +160,10 @@ class Kanot_Core : public Race_Player, public Player_Host, public Print_Player {
   // --- Print_Player ------------------------------------------------------------------
   bool Rotated() const override { return Rotated_View_; }
   QImage Finish_Picture(int place) override;
+  // Built on the spot for the timed lanes' fields (finish_strip_print.cpp).
+  QImage Finish_Strip_Picture(const Result_Arrays& arrays) override;
+  // The finish strip of the view as shown: its stream, rotation, goal line.
+  Strip_Options Strip_Options_For_View() const;
   QImage Shown_Picture() override;
   QString Field_Time() const override { return player.read_outs.Lbl_elapsed_time; }
   void Back_To(int32_t field) override { player.Show_Field(field); }

@@ -58,6 +58,8 @@ const std::pair<const char*, const char*> Keys_Table[] = {
     {"Ctrl+P, \"Play\"", "Play the heat from the start"},
     {"Click on \"Delta time\"", "Delta time counts from the shown field"},
     {"Ctrl+K", "Type the start correction"},
+    {"Ctrl+T, \"Finish strip\"",
+     "The goal line against time; a click in it shows that field (keys listed in its window)"},
     {"Ctrl+O / Ctrl+F4", "Open a heat / close it"},
     {"Ctrl+A", "About"},
     {"Ctrl+X", "Exit"},

@@ -72,6 +72,9 @@ void Frm_kanot_2::Build_Menus() {
   item_play = item(
       menu_file, QStringLiteral("Play"), [this] { Cmd_play_Click(); },
       QKeySequence(Qt::CTRL | Qt::Key_P));
+  item_finish_strip = item(
+      menu_file, QStringLiteral("Finish strip"), [this] { item_finish_strip_Click(); },
+      QKeySequence(Qt::CTRL | Qt::Key_T));
   item_marathon =
       item(menu_file, QStringLiteral("Marathon"), [this] { Marathon().item_Marathon_Click(); });
   item_marathon->setCheckable(true);

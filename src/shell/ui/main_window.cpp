@@ -351,6 +351,7 @@ void Frm_kanot_2::P_Large_refresh() {
 void Frm_kanot_2::State_Changed() {
   if (syncing_) return;
   syncing_ = true;
+  Strip_Follow_File();
   setWindowTitle(core.Caption.isEmpty() ? app().Product_Name : core.Caption);
   const Read_Outs& r = core.player.read_outs;
   Lbl_frameno->setText(r.Lbl_frameno);

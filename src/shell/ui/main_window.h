@@ -29,6 +29,7 @@ class QTimer;
 namespace qm::ui {
 
 class Frm_about;
+class Finish_Strip_Window;
 class Frm_kanot_2;
 class Judging_Loupe;
 class Marathon_Windows;
@@ -124,6 +125,11 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   // The judging loupe, made on first use (picture_display/ui).
   Judging_Loupe* loupe = nullptr;
   Judging_Loupe& Loupe();
+  // "Finish strip" (Ctrl+T): made on first use, rebuilt for the shown field
+  // each time it is opened; it follows the file (main_strip.cpp).
+  Finish_Strip_Window* finish_strip = nullptr;
+  void item_finish_strip_Click();
+  void Strip_Follow_File();
   // The default printer as start-up asks it (tests answer "none").
   std::function<Printer_Query()> ask_printer;
   // The intro's pauses: the intro's own pause in, the one to wait out (tests
@@ -193,6 +199,7 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   QAction* item_zoom = nullptr;
   QAction* item_loupe = nullptr;
   QAction* item_play = nullptr;
+  QAction* item_finish_strip = nullptr;
   QAction* item_marathon = nullptr;
   QAction* item_show_flexgrid = nullptr;
   QAction* item_video_capture = nullptr;
