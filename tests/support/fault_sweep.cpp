@@ -89,7 +89,7 @@ Sweep_Figures Sweep(const Sweep_Op& op, std::vector<qm::Failure_Report>& reports
 
   for (int64_t n = 1; n <= fig.calls; ++n) {
     const char* kind = qm::File_Call_Name(kinds[static_cast<size_t>(n - 1)]);
-    for (const int e : {ENOSPC, EIO, EACCES}) {
+    for (const int e : op.errors) {
       op.prepare();
       reports.clear();
       dialogs.Clear();
