@@ -314,12 +314,21 @@ void cls_AVI_handler::Recover_Header() {
   // once the record has been replayed.
   m_Recovered = std::make_unique<Journal_Record>(*r);
   if (m_Read_only || !m_File.Writable()) return;
-  m_File.Write_At(r->target, r->text.constData(), static_cast<size_t>(r->text.size()));
-  m_File.Write_At(r->target + r->text.size(), Zero_tail.data(), Zero_tail.size());
+  // One write (the KV record sits right in front of its text): a stop leaves
+  // the old or the new header bytes for readers that know no journal.
+  QByteArray block;
+  int64_t at = r->target;
   if (m_Kind == Capture_Kind::KV) {
+    static_assert(KV_XML_start == KVS_header_record::Size);
     const auto packed = r->kvs.Pack();
-    m_File.Write_At(0, packed.data(), packed.size());
+    block.append(reinterpret_cast<const char*>(packed.data()),
+                 static_cast<qsizetype>(packed.size()));
+    at = 0;
   }
+  block.append(r->text);
+  block.append(reinterpret_cast<const char*>(Zero_tail.data()),
+               static_cast<qsizetype>(Zero_tail.size()));
+  m_File.Write_At(at, block.constData(), static_cast<size_t>(block.size()));
   m_File.Sync();
   if (in_file)
     Clear_Journal(m_File, KV_Journal_pos);

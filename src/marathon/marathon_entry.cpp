@@ -65,18 +65,32 @@ void Marathon_Result_Entry::Form_Load() {
 
 void Marathon_Result_Entry::Check_For_Existing_Result_File() {
   Trapped(Where_Form("Check_For_Existing_Result_File", Frm), [&] {
+    Class_Quaymark_result_XML& x = obj_Marathon_Result;
     if (File_Exists(Result_File)) {
-      if (obj_Marathon_Result.Load_Existing_XML(Result_File)) {
-        obj_Marathon_Result.XML_Filename(Result_File);
-        const int16_t count = obj_Marathon_Result.Count_Competitor_Nodes();
-        MsgBox(QStringLiteral("Loaded existing Marathon results file") + QStringLiteral("\r\n") +
-               QString::number(count) + QStringLiteral(" Competitor entries"));
-        return;
+      if (x.Load_Existing_XML(Result_File)) {
+        x.XML_Filename(Result_File);
+        const Xml_Node last = x.Document().Select_Single_Node(QStringLiteral("//lastfile"));
+        if (last.Is_None() || last.Text().compare(QStringLiteral("true"), Qt::CaseInsensitive)) {
+          const int16_t count = x.Count_Competitor_Nodes();
+          MsgBox(QStringLiteral("Loaded existing Marathon results file") + QStringLiteral("\r\n") +
+                 QString::number(count) + QStringLiteral(" Competitor entries"));
+          return;
+        }
+        // Closed, but the program stopped before the move: finish it.
+        try {
+          Move_To_Closed_Name();
+        } catch (const Failure&) {
+          // Stays open; the next save takes the mark off.
+          x.lastFile(QStringLiteral("false"));
+          throw;
+        }
+        MsgBox(QStringLiteral("The result file is now closed"));
+      } else {
+        // Unreadable (reported by the load): kept aside, never overwritten.
+        const QString aside =
+            Result_File + QStringLiteral(".unreadable-") + Stamp(Now()) + QStringLiteral(".xml");
+        Rename_File(Result_File, aside);
       }
-      // Unreadable (reported by the load): kept aside, never overwritten.
-      const QString aside =
-          Result_File + QStringLiteral(".unreadable-") + Stamp(Now()) + QStringLiteral(".xml");
-      Rename_File(Result_File, aside);
     }
     Initialize_Result_File();
     MsgBox(QStringLiteral("Created a new Marathon result file"));
@@ -84,7 +98,8 @@ void Marathon_Result_Entry::Check_For_Existing_Result_File() {
   Changed();
 }
 
-void Marathon_Result_Entry::Initialize_Result_File() {
+bool Marathon_Result_Entry::Initialize_Result_File() {
+  bool saved = false;
   Trapped(Where_Form("Initialize_Result_File", Frm), [&] {
     Class_Quaymark_result_XML& x = obj_Marathon_Result;
     x.Initialize_DOM();
@@ -106,8 +121,9 @@ void Marathon_Result_Entry::Initialize_Result_File() {
         QStringLiteral("XML file containg Quaymark result data for marathon race. Produced by : ") +
         app().Product_Name + QStringLiteral(" ") + app().Version_String +
         QStringLiteral(" Compiled at : ") + app().Build_Stamp);
-    x.Serialize();
+    saved = x.Serialize();
   });
+  return saved;
 }
 
 void Marathon_Result_Entry::Update_Num_Entries() {
@@ -209,32 +225,39 @@ void Marathon_Result_Entry::Add_Marathon_XML() {
   });
 }
 
+void Marathon_Result_Entry::Move_To_Closed_Name() {
+  // Two closings within one second: the later one takes the next free second.
+  QDateTime when = Now();
+  QString target = Closed_Result_Path(Result_File, when);
+  while (File_Exists(target)) {
+    when = when.addSecs(1);
+    target = Closed_Result_Path(Result_File, when);
+  }
+  Rename_File(Result_File, target);
+}
+
 void Marathon_Result_Entry::Command_close_Click() {
   Trapped(Where_Form("Command_close_Click", Frm), [&] {
     Class_Quaymark_result_XML& x = obj_Marathon_Result;
+    // The mark is saved in place first: the file is then closed, whether the
+    // move below or the next load's check moves it.
     x.lastFile(QStringLiteral("true"));
     if (!x.Serialize()) {
       x.lastFile(QStringLiteral("false"));
       return;
     }
-    // Two closings within one second: the later one takes the next free second.
-    QDateTime when = Now();
-    QString target = Closed_Result_Path(Result_File, when);
-    while (File_Exists(target)) {
-      when = when.addSecs(1);
-      target = Closed_Result_Path(Result_File, when);
-    }
     try {
-      Rename_File(Result_File, target);
+      Move_To_Closed_Name();
     } catch (const Failure&) {
       // The entries stay in the open file: nothing starts afresh over them.
       x.lastFile(QStringLiteral("false"));
       x.Serialize();
       throw;
     }
-    Initialize_Result_File();
+    const bool fresh = Initialize_Result_File();
     Update_Num_Entries();
-    MsgBox(QStringLiteral("The result file is now closed"));
+    // A new file that could not be saved has been reported instead.
+    if (fresh) MsgBox(QStringLiteral("The result file is now closed"));
   });
   Changed();
 }

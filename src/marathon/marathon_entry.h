@@ -65,8 +65,11 @@ class Marathon_Result_Entry {
 
   // --- The set-time window ----------------------------------------------------
   void Form_Load();
+  // A results file found marked closed (a closing stopped before its move)
+  // is moved to its closed name now and a new one started.
   void Check_For_Existing_Result_File();
-  void Initialize_Result_File();
+  // False when the new file could not be saved (reported).
+  bool Initialize_Result_File();
   void Update_Num_Entries();
   // The three time labels from the field on show and the selected class.
   void Update_Marathon_Time();
@@ -94,6 +97,9 @@ class Marathon_Result_Entry {
   // labels; shows what is missing and returns false when something is.
   bool Take_Class_And_Time();
   void Changed();
+  // Renames the results file to its closed name for now (the next free
+  // second when that name is taken); raises on failure.
+  void Move_To_Closed_Name();
   Marathon_Sheet& sheet_;
   Marathon_Host& host_;
 };

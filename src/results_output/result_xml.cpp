@@ -1,5 +1,6 @@
 #include "results_output/result_xml.h"
 
+#include "platform/date_time.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "results_output/result_file.h"
@@ -15,7 +16,7 @@ constexpr const char* Cls = "Class_Quaymark_result_XML";
 const QString Crlf = QStringLiteral("\r\n");
 
 QString Now_Text() {
-  return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+  return QLocale::system().toString(Now(), QLocale::ShortFormat);
 }
 
 QString Competitor_Path(const QString& heat_id, const QString& competitor) {

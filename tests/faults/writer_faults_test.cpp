@@ -98,6 +98,71 @@ TEST_F(Writer_Faults, HeaderWriteBack) {
   Run(Header_Op("AVI header, journal file", avi));
 }
 
+TEST_F(Writer_Faults, JournalReplayAndRemovalOnOpen) {
+  // A whole journal file left by a stop after its record: opening replays
+  // it into the file and removes it.
+  const QByteArray xml = Minimal_KV_XML(1, 1, 4000);
+  const int32_t xml_len = static_cast<int32_t>(xml.size());
+  const QString path = Folder("replay") + "/short_head.kv2";
+  Make_KV_Raw(path, xml, 20 + xml_len + 500, xml_len, {DV_Frame(false, 3)});
+  const Bytes original = Load_Bytes(path);
+  const QString journal = qm::Sidecar_Journal_Path(path);
+  {
+    // The record written, the header not yet: the write's own stop point.
+    qm::cls_AVI_handler h;
+    ASSERT_TRUE(h.Open_File(path));
+    h.XML_header().Set_Event_name(QStringLiteral("From the journal"));
+    // Record, sync, magic, sync, folder sync: then the header text fails.
+    qm::Fault_Fail_At(6, EIO);
+    EXPECT_FALSE(h.Write_XML_header());
+    qm::Fault_Disarm();
+  }
+  ASSERT_TRUE(QFile::exists(journal));
+  ASSERT_EQ(Load_Bytes(path), original);
+  const Bytes pending = Load_Bytes(journal);
+  reports.clear();
+  const auto as_bytes = [](const Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+  };
+  // The whole journal, or none: anything else could not be replayed.
+  const auto journal_state = [=] {
+    if (!QFile::exists(journal)) return QByteArray("whole or gone");
+    const Bytes now = Load_Bytes(journal);
+    return now == pending ? QByteArray("whole or gone") : as_bytes(now);
+  };
+  Sweep_Op op;
+  op.name = "Opening replays and removes the journal";
+  op.prepare = [=] {
+    Save_Bytes(path, original);
+    Save_Bytes(journal, pending);
+  };
+  op.run = [=] {
+    qm::cls_AVI_handler h;
+    return h.Open_File(path) && h.Event_name() == QStringLiteral("From the journal");
+  };
+  // The capture file's own bytes as any reader finds them (old, or the
+  // header replayed), then what the next open makes of them.
+  op.state = [=] {
+    File_State s;
+    s[path] = as_bytes(Load_Bytes(path));
+    s[QStringLiteral("journal")] = journal_state();
+    {
+      qm::cls_AVI_handler h;
+      s[QStringLiteral("opens")] = h.Open_File(path) ? "yes" : "no";
+      s[QStringLiteral("event")] = h.Event_name().toUtf8();
+    }
+    s[QStringLiteral("journal after opening")] = journal_state();
+    return s;
+  };
+  op.named = {path};
+  // Writes to a file already open for writing meet no permission check; a
+  // refused open has its own message ("Permission denied!").
+  op.errors = {ENOSPC, EIO};
+  const Sweep_Figures f = Run(op);
+  EXPECT_GT(f.stop_old, 0);
+  EXPECT_GT(f.stop_new, 0);
+}
+
 TEST_F(Writer_Faults, ResultExports) {
   const qm::Fixed_Now at(QDateTime(QDate(2012, 6, 9), QTime(11, 0, 0)));
   const QString folder = Folder("export");

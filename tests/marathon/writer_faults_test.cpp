@@ -57,7 +57,7 @@ TEST_F(Marathon_Faults, SheetSave) {
   Sweep(op, reports, dialogs);
 }
 
-TEST_F(Marathon_Faults, ResultEntry) {
+TEST_F(Marathon_Faults, ResultEntryAndClosing) {
   const qm::Fixed_Now at(QDateTime(QDate(2012, 5, 4), QTime(14, 57, 0)));
   Make_Sheet();
   ASSERT_TRUE(main.file.Open_File(Heat("heat.kv2")));
@@ -66,6 +66,16 @@ TEST_F(Marathon_Faults, ResultEntry) {
   entry->Text_kanoe_num = "1";
   entry->Command_XML_Click();
   const QByteArray open_file = State_Of({result_path})[result_path];
+  const QString closed = Tmp("MarathonResults120504145700 .xml");
+  const auto reopen = [&] {
+    // The next run's load: a missing results file is made afresh, one whose
+    // closing stopped half-way is closed.
+    qm::Marathon_Result_Entry e(*sheet, main);
+    e.Result_File = result_path;
+    e.Form_Load();
+    return State_Of({result_path, closed});
+  };
+
   Sweep_Op add;
   add.name = "Marathon result entry";
   add.prepare = [&] { Put(result_path, open_file); };
@@ -79,6 +89,23 @@ TEST_F(Marathon_Faults, ResultEntry) {
   add.state = [&] { return State_Of({result_path}); };
   add.named = {result_path};
   Sweep(add, reports, dialogs);
+
+  Sweep_Op close;
+  close.name = "Marathon results closed under a stamped name";
+  close.prepare = [&] {
+    QFile::remove(closed);
+    Put(result_path, open_file);
+  };
+  close.run = [&] {
+    qm::Marathon_Result_Entry e(*sheet, main);
+    e.Result_File = result_path;
+    e.Form_Load();
+    e.Command_close_Click();
+    return dialogs.Texts().contains("The result file is now closed");
+  };
+  close.state = reopen;
+  close.named = {result_path};
+  Sweep(close, reports, dialogs);
 }
 
 TEST_F(Marathon_Faults, FrontOfficeCopy) {

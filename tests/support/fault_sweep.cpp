@@ -89,13 +89,14 @@ Sweep_Figures Sweep(const Sweep_Op& op, std::vector<qm::Failure_Report>& reports
 
   for (int64_t n = 1; n <= fig.calls; ++n) {
     const char* kind = qm::File_Call_Name(kinds[static_cast<size_t>(n - 1)]);
-    for (const int e : {ENOSPC, EIO, EACCES}) {
+    for (const int e : op.errors) {
       op.prepare();
       reports.clear();
       dialogs.Clear();
       qm::Fault_Fail_At(n, e);
       const bool done = op.run();
       qm::Fault_Disarm();
+      const size_t reported = reports.size();
       const File_State now = op.state();
       const std::string where = op.name.toStdString() + ", call " + std::to_string(n) + " (" +
                                 kind + ") fails with " + std::strerror(e) + ": " +
@@ -108,6 +109,7 @@ Sweep_Figures Sweep(const Sweep_Op& op, std::vector<qm::Failure_Report>& reports
       fig.fail_new += is_new && !is_old;
       if (done) {
         EXPECT_TRUE(is_new) << where << " says done";
+        EXPECT_EQ(reported, 0u) << where << " says done after reporting a failure";
       } else {
         const int expected = number(e, kinds[static_cast<size_t>(n - 1)]);
         EXPECT_TRUE(Failure_Shown(reports, dialogs, expected, op.named))

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <vector>
@@ -37,6 +38,8 @@ struct Sweep_Op {
   // The number the operator sees for an errno of a call (default: the
   // program's table; a removal refused reads 75, "probably read-only").
   std::function<int(int, qm::File_Call)> number;
+  // The errnos each call fails with in turn.
+  std::vector<int> errors = {ENOSPC, EIO, EACCES};
 };
 
 struct Sweep_Figures {
