@@ -4,9 +4,14 @@
 #include "main_window_support.h"
 
 #include "capture_file/demo_heat.h"
+#include "picture_display/ui/finish_strip_window.h"
+#include "picture_display/ui/judging_loupe.h"
 #include "race_timing/lane_result.h"
+#include "support/menu_click.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
 
 #include <cmath>
@@ -81,6 +86,53 @@ TEST_F(Bow_Window, BowMarkProposesTimeThatTheLanesKeyStoresAndEscapeDrops) {
       EXPECT_FALSE(results->Lbl_result_time[r]->text().contains(QStringLiteral("<small>")));
     }
   }
+  Expect_No_Reports();
+}
+
+// The loupe and the strip take part: B + press in the loupe proposes, the
+// strip marks the proposed instant, the lane's key stores it and both let go.
+TEST_F(Bow_Window, LoupeMarkIsProposedOnTheStripAndStoredByTheLanesKey) {
+  qm::Demo_Options o;
+  o.lanes = 3;
+  o.seconds = 3;
+  o.seed = 23;
+  const QString path = Tmp("bow_loupe.kv2");
+  const qm::Demo_Truth truth = qm::Make_Demo_Heat(path, o);
+  Open(path);
+  const qm::Demo_Lane_Truth& a = truth.lanes[1];
+  while (Field() < a.field - 1) Key(Qt::Key_Right);
+  while (Field() > a.field - 1) Key(Qt::Key_Left);
+  ASSERT_TRUE(qmtest::Click_Menu(w, w->menu_file, QStringLiteral("Finish strip")));
+  ASSERT_TRUE(qmtest::Click_Menu(w, w->menu_file, QStringLiteral("Judging loupe")));
+  QCoreApplication::processEvents();
+  qm::ui::Judging_Loupe* loupe = w->loupe;
+  ASSERT_NE(loupe, nullptr);
+  ASSERT_NE(w->finish_strip, nullptr);
+
+  // The pointer over the bow in the main picture, then B + press on the
+  // bow's block in the loupe.
+  const qm::Demo_Bow_Point& bow = a.bow[4];
+  ASSERT_EQ(bow.field, a.field - 1);
+  const QPoint over(static_cast<int>(std::lround(bow.x)), static_cast<int>(bow.y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(over), w->Picture_large->mapToGlobal(QPointF(over)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w->Picture_large, &move);
+  const QPoint in_loupe = loupe->Geometry().To_Loupe(QPointF(over)).toPoint();
+  qmtest::Key_Press(loupe->canvas, Qt::Key_B);
+  qmtest::Mouse_Click(loupe->canvas, Qt::LeftButton, in_loupe);
+  qmtest::Key_Release(loupe->canvas, Qt::Key_B);
+
+  ASSERT_TRUE(w->Bow_Proposal()) << (w->Lbl_bow_proposal ? w->Lbl_bow_proposal->text().toStdString()
+                                                         : "");
+  const int32_t proposed = w->Bow_Proposal()->first;
+  EXPECT_NEAR(proposed, a.crossing_ms, 5);
+  EXPECT_EQ(loupe->Lbl_proposal->text(), w->Bow_Proposal()->second);
+  EXPECT_EQ(w->finish_strip->View()->proposal_ms, proposed);
+
+  Key(static_cast<Qt::Key>(Qt::Key_0 + a.lane));
+  EXPECT_EQ(Result_Of(a.lane), proposed);
+  EXPECT_FALSE(w->finish_strip->View()->proposal_ms);
+  EXPECT_TRUE(loupe->Lbl_proposal->text().isEmpty());
   Expect_No_Reports();
 }
 

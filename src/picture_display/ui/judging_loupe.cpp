@@ -36,6 +36,13 @@ Judging_Loupe& Frm_kanot_2::Loupe() {
   if (!loupe) {
     loupe = new Judging_Loupe(core, this);
     Picture_large->setMouseTracking(true);
+    loupe->on_bow_marked = [this](int32_t field, QPointF point) { on_bow_marked(field, point); };
+    // The proposed bow point follows the field on show.
+    core.on_field_drawn = [this, drawn = core.on_field_drawn](int32_t field) {
+      if (drawn) drawn(field);
+      Show_Bow_Proposal();
+    };
+    Show_Bow_Proposal();
   }
   return *loupe;
 }

@@ -1,4 +1,6 @@
 // Frm_kanot_2: the bow marked with B + press, its proposed time and its end.
+#include "picture_display/ui/finish_strip_window.h"
+#include "picture_display/ui/judging_loupe.h"
 #include "platform/failure.h"
 #include "race_timing/bow_timing.h"
 #include "race_timing/mill_time.h"
@@ -29,6 +31,7 @@ void Frm_kanot_2::on_bow_marked(int32_t field, QPointF picture_point) {
         if (!core.session.bow_offer && Lbl_bow_proposal->property("offer").toBool()) {
           Lbl_bow_proposal->setProperty("offer", false);
           Lbl_bow_proposal->hide();
+          Show_Bow_Proposal();
         }
       });
     }
@@ -40,6 +43,7 @@ void Frm_kanot_2::on_bow_marked(int32_t field, QPointF picture_point) {
       Lbl_bow_proposal->raise();
     };
     race.Discard_Bow_Offer();
+    Show_Bow_Proposal();
     const Bow_Line line{QPointF(race.Goal_line[0], race.Goal_line[1]),
                         QPointF(race.Goal_line[2], race.Goal_line[3])};
     int16_t lane = -1;
@@ -68,6 +72,7 @@ void Frm_kanot_2::on_bow_marked(int32_t field, QPointF picture_point) {
     }
     race.Offer_Bow(lane, *p.working, p.goal_field);
     say(Bow_Proposal()->second, true);
+    Show_Bow_Proposal();
   });
 }
 
@@ -81,6 +86,24 @@ std::optional<std::pair<int32_t, QString>> Frm_kanot_2::Bow_Proposal() const {
                        .arg(offer->lane)
                        .arg(Display_Mill_Time(w.time_ms, false, 3).trimmed())
                        .arg(w.residual_px, 0, 'f', 2)};
+}
+
+void Frm_kanot_2::Show_Bow_Proposal() {
+  const auto& offer = core.session.bow_offer;
+  if (finish_strip) {
+    if (offer)
+      finish_strip->Set_Proposal_Marker(offer->working.time_ms,
+                                        QStringLiteral("lane %1").arg(offer->lane));
+    else
+      finish_strip->Set_Proposal_Marker(std::nullopt, QString());
+  }
+  if (loupe) {
+    std::optional<QPointF> at;
+    if (offer)
+      for (const Working_Point& w : offer->working.points)
+        if (w.field == core.player.Slider_value) at = QPointF(w.x, w.y);
+    loupe->Set_Proposal(at, offer ? Bow_Proposal()->second : QString());
+  }
 }
 
 }  // namespace qm::ui

@@ -18,6 +18,7 @@ void Frm_kanot_2::item_finish_strip_Click() {
   }
   const Strip_Options o = core.Strip_Options_For_View();
   finish_strip->Open(o, core.session.markers, core.session.Markers_To_Draw());
+  Show_Bow_Proposal();
   finish_strip->show();
   finish_strip->raise();
   finish_strip->activateWindow();

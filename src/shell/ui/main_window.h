@@ -230,6 +230,9 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   // The proposal for the strip's marker and the loupe: its instant (ms from
   // the heat start) and its text; none when there is none.
   std::optional<std::pair<int32_t, QString>> Bow_Proposal() const;
+  // The proposal (or its end) passed on to the strip's marker and to the
+  // loupe (the bow's tracked point in the field on show).
+  void Show_Bow_Proposal();
   // Over the picture: the proposal, or why the bow could not be timed.
   QLabel* Lbl_bow_proposal = nullptr;
 
