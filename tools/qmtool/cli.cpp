@@ -66,6 +66,15 @@ std::optional<QString> Args::Value(const QString& name) {
   return v;
 }
 
+std::optional<int32_t> Args::Number(const QString& name, bool& bad) {
+  const std::optional<QString> v = Value(name);
+  if (!v) return std::nullopt;
+  bool ok = false;
+  const int32_t n = v->toInt(&ok);
+  if (!ok) bad = true;
+  return n;
+}
+
 QStringList Args::Positional() const {
   QStringList out;
   for (const QString& a : args_)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -43,8 +44,10 @@ class Args {
   explicit Args(QStringList args) : args_(std::move(args)) {}
   bool Flag(const QString& name);                     // removes it
   std::optional<QString> Value(const QString& name);  // removes "--name value"
-  QStringList Positional() const;                     // what is left, without options
-  QStringList Leftover_Options() const;               // unknown "--x" left
+  // "--name N" as a whole number; `bad` is set when N is not one.
+  std::optional<int32_t> Number(const QString& name, bool& bad);
+  QStringList Positional() const;        // what is left, without options
+  QStringList Leftover_Options() const;  // unknown "--x" left
  private:
   QStringList args_;
 };

@@ -15,15 +15,6 @@
 
 namespace {
 
-std::optional<int32_t> Number(qmtool::Args& args, const QString& name, bool& bad) {
-  const std::optional<QString> v = args.Value(name);
-  if (!v) return std::nullopt;
-  bool ok = false;
-  const int32_t n = v->toInt(&ok);
-  if (!ok) bad = true;
-  return n;
-}
-
 QJsonObject Field_Json(qm::cls_AVI_handler& h, int32_t field, int16_t stream) {
   const QJsonValue null(QJsonValue::Null);
   const qm::Field_Selection s = qm::Select_Field(field);
@@ -67,9 +58,9 @@ QString Plain(const QJsonValue& v) {
 int Run_Fields(qmtool::Session& session, qmtool::Args& args) {
   const bool json = args.Flag(QStringLiteral("--json"));
   bool bad = false;
-  const std::optional<int32_t> from = Number(args, QStringLiteral("--from"), bad);
-  const std::optional<int32_t> to = Number(args, QStringLiteral("--to"), bad);
-  const std::optional<int32_t> stream = Number(args, QStringLiteral("--stream"), bad);
+  const std::optional<int32_t> from = args.Number(QStringLiteral("--from"), bad);
+  const std::optional<int32_t> to = args.Number(QStringLiteral("--to"), bad);
+  const std::optional<int32_t> stream = args.Number(QStringLiteral("--stream"), bad);
   const QStringList files = args.Positional();
   if (bad || files.size() != 1 || !args.Leftover_Options().isEmpty())
     return qmtool::Usage_Error(QStringLiteral("fields"),

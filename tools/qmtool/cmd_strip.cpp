@@ -15,23 +15,14 @@ namespace {
 
 const QString Cmd = QStringLiteral("strip");
 
-std::optional<int32_t> Number(qmtool::Args& args, const QString& name, bool& bad) {
-  const std::optional<QString> v = args.Value(name);
-  if (!v) return std::nullopt;
-  bool ok = false;
-  const int32_t n = v->toInt(&ok);
-  if (!ok) bad = true;
-  return n;
-}
-
 int Run_Strip(qmtool::Session& session, qmtool::Args& args) {
   const bool json = args.Flag(QStringLiteral("--json"));
   const std::optional<QString> out = args.Value(QStringLiteral("-o"));
   bool bad = false;
-  const std::optional<int32_t> stream = Number(args, QStringLiteral("--stream"), bad);
-  const std::optional<int32_t> from = Number(args, QStringLiteral("--from"), bad);
-  const std::optional<int32_t> to = Number(args, QStringLiteral("--to"), bad);
-  const std::optional<int32_t> slice = Number(args, QStringLiteral("--slice"), bad);
+  const std::optional<int32_t> stream = args.Number(QStringLiteral("--stream"), bad);
+  const std::optional<int32_t> from = args.Number(QStringLiteral("--from"), bad);
+  const std::optional<int32_t> to = args.Number(QStringLiteral("--to"), bad);
+  const std::optional<int32_t> slice = args.Number(QStringLiteral("--slice"), bad);
   const QStringList files = args.Positional();
   if (bad || files.size() != 1 || !args.Leftover_Options().isEmpty())
     return qmtool::Usage_Error(Cmd, QStringLiteral("one FILE and whole numbers expected"));
