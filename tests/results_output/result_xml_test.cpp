@@ -8,8 +8,8 @@
 #include "results_output/heat_facts.h"
 #include "results_output/results_export.h"
 #include "shell/app_globals.h"
-#include "test_heat.h"
 #include "support/test_env.h"
+#include "test_heat.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,9 @@
 
 namespace qmtest {
 
-void Environment::SetUp() { qm::Quaymark_Initialization(); }
+void Environment::SetUp() {
+  qm::Quaymark_Initialization();
+}
 
 void Test::SetUp() {
   previous_dialogs_ = qm::Set_Dialogs(&dialogs);

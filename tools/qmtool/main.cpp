@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   }
   const QString cmd = args.takeFirst();
   if (cmd == QStringLiteral("--version")) {
-    out << qm::app().Product_Name << " " << qm::app().Version_String << " "
-        << qm::app().Build_Stamp << "\n";
+    out << qm::app().Product_Name << " " << qm::app().Version_String << " " << qm::app().Build_Stamp
+        << "\n";
     return qmtool::Exit_Ok;
   }
   if (cmd == QStringLiteral("--help") || cmd == QStringLiteral("help")) {
