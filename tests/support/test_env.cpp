@@ -1,7 +1,7 @@
 #include "support/test_env.h"
 
+#include "platform/app_globals.h"
 #include "results_output/ui/printer_device.h"
-#include "shell/app_globals.h"
 
 namespace qmtest {
 

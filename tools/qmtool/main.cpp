@@ -1,7 +1,7 @@
 // qmtool: the program's core on the command line, without windows.
 #include "cli.h"
 
-#include "shell/app_globals.h"
+#include "platform/app_globals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
