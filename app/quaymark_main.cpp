@@ -1,5 +1,5 @@
 // quaymark: the desktop program.
-#include "shell/app_globals.h"
+#include "platform/app_globals.h"
 #include "shell/ui/application.h"
 
 #include <QApplication>

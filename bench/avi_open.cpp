@@ -7,7 +7,7 @@
 #include "capture_file/avi_container.h"
 #include "capture_file/avi_info.h"
 #include "fixtures/avi_fixtures.h"
-#include "shell/app_globals.h"
+#include "platform/app_globals.h"
 
 #include <QFile>
 #include <QTemporaryDir>

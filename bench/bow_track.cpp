@@ -4,9 +4,9 @@
 // displays plus the matching.
 #include "capture_file/avi_handler.h"
 #include "capture_file/demo_heat.h"
+#include "picture_display/bow_timing.h"
 #include "picture_display/field_render.h"
 #include "picture_display/picture_surface.h"
-#include "race_timing/bow_timing.h"
 #include "race_timing/file_player.h"
 #include "race_timing/race_session.h"
 

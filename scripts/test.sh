@@ -7,6 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build/test-asan"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON \
   -DQM_BUILD_BENCH=OFF
+cmake --build "$build" --target format-check
 cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

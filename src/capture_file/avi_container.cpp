@@ -1,9 +1,9 @@
 #include "capture_file/avi_container.h"
 
+#include "platform/app_globals.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
-#include "shell/app_globals.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 
 #include <QFile>
 

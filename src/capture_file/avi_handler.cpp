@@ -7,7 +7,7 @@
 #include "platform/codec_registry.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 
 #include <QFile>
 

@@ -5,11 +5,11 @@
 #include "capture_file/avi_handler.h"
 #include "capture_file/avi_handler_detail.h"
 #include "capture_file/xml_header.h"
+#include "platform/app_globals.h"
 #include "platform/date_time.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
-#include "shell/app_globals.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 
 #include <QDateTime>
 

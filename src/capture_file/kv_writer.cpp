@@ -5,7 +5,7 @@
 #include "capture_file/xml_header.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 
 namespace qm {
 

@@ -1,9 +1,9 @@
 #include "capture_file/xml_header.h"
 
 #include "build_info.h"
+#include "platform/app_globals.h"
 #include "platform/date_time.h"
 #include "platform/failure.h"
-#include "shell/app_globals.h"
 
 #include <QSysInfo>
 

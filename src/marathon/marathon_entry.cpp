@@ -3,12 +3,12 @@
 #include "capture_file/avi_handler.h"
 #include "marathon/marathon_host.h"
 #include "marathon/marathon_sheet.h"
+#include "platform/app_globals.h"
 #include "platform/date_time.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "race_timing/mill_time.h"
-#include "shell/app_globals.h"
 
 #include <QDir>
 #include <QFileInfo>

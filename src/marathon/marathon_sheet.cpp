@@ -1,15 +1,15 @@
 #include "marathon/marathon_sheet.h"
 
 #include "marathon/marathon_host.h"
+#include "platform/app_globals.h"
 #include "platform/date_time.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/mounts.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
 #include "results_output/result_file.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
-#include "shell/trace.h"
 
 #include <QDir>
 #include <QFile>

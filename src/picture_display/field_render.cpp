@@ -3,7 +3,7 @@
 #include "picture_display/picture_surface.h"
 #include "platform/failure.h"
 #include "platform/field_graphics.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/failure.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

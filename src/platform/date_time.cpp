@@ -9,9 +9,15 @@ std::optional<QDateTime>& Fixed() {
 }
 }  // namespace
 
-QDateTime Now() { return Fixed() ? *Fixed() : QDateTime::currentDateTime(); }
+QDateTime Now() {
+  return Fixed() ? *Fixed() : QDateTime::currentDateTime();
+}
 
-Fixed_Now::Fixed_Now(const QDateTime& when) : previous_(Fixed()) { Fixed() = when; }
-Fixed_Now::~Fixed_Now() { Fixed() = previous_; }
+Fixed_Now::Fixed_Now(const QDateTime& when) : previous_(Fixed()) {
+  Fixed() = when;
+}
+Fixed_Now::~Fixed_Now() {
+  Fixed() = previous_;
+}
 
 }  // namespace qm

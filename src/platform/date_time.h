@@ -10,13 +10,13 @@ namespace qm {
 QDateTime Now();
 
 class Fixed_Now {
-public:
+ public:
   explicit Fixed_Now(const QDateTime& when);
   ~Fixed_Now();
   Fixed_Now(const Fixed_Now&) = delete;
   Fixed_Now& operator=(const Fixed_Now&) = delete;
 
-private:
+ private:
   std::optional<QDateTime> previous_;
 };
 

@@ -2,13 +2,13 @@
 
 #include "capture_file/avi_handler.h"
 #include "capture_file/xml_header.h"
+#include "platform/app_globals.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
 #include "race_timing/mill_time.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
-#include "shell/trace.h"
 
 #include <QFont>
 #include <QPainter>

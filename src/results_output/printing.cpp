@@ -1,11 +1,11 @@
 #include "results_output/printing.h"
 
+#include "platform/app_globals.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "platform/settings.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/result_rows.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
 
 #include <QDateTime>
 #include <QDir>

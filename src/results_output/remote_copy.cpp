@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

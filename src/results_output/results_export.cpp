@@ -1,8 +1,11 @@
 #include "results_output/results_export.h"
 
+#include "platform/app_globals.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/mill_time.h"
 #include "race_timing/result_rows.h"
@@ -10,9 +13,6 @@
 #include "results_output/heat_facts.h"
 #include "results_output/result_file.h"
 #include "results_output/result_xml.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
-#include "shell/trace.h"
 
 #include <QDir>
 #include <QFileInfo>

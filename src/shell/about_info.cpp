@@ -1,5 +1,6 @@
 #include "shell/about_info.h"
 
+#include "platform/app_globals.h"
 #include "platform/clock.h"
 #include "platform/codec_registry.h"
 #include "platform/date_time.h"
@@ -7,7 +8,6 @@
 #include "platform/failure.h"
 #include "platform/field_graphics.h"
 #include "platform/files.h"
-#include "shell/app_globals.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "shell/error_report.h"
 
+#include "platform/app_globals.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
-#include "shell/app_globals.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 
 #include <QFile>
 #include <QFont>

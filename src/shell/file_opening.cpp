@@ -5,14 +5,14 @@
 #include "picture_display/dib_section.h"
 #include "picture_display/field_render.h"
 #include "picture_display/overlays.h"
+#include "platform/app_globals.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
 #include "race_timing/mill_time.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
-#include "shell/trace.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "shell/startup.h"
 
+#include "platform/app_globals.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "shell/app_globals.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 
 #include <QCoreApplication>
 #include <QDir>

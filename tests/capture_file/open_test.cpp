@@ -3,7 +3,7 @@
 #include "capture_file/xml_header.h"
 #include "fixtures/kv_fixtures.h"
 #include "platform/files.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 #include "support/test_env.h"
 
 #include <QFile>

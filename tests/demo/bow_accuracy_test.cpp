@@ -4,7 +4,7 @@
 // 5 ms at worst, on landscape, rotated and two-stream heats of several seeds.
 #include "capture_file/avi_handler.h"
 #include "capture_file/demo_heat.h"
-#include "race_timing/bow_timing.h"
+#include "picture_display/bow_timing.h"
 #include "race_timing/file_player.h"
 #include "race_timing/race_session.h"
 #include "support/test_env.h"

@@ -2,6 +2,7 @@
 // main window's menus.
 #include "fixtures/kv_fixtures.h"
 #include "main_window_support.h"
+#include "platform/app_globals.h"
 #include "platform/codec_registry.h"
 #include "platform/date_time.h"
 #include "platform/field_graphics.h"
@@ -9,7 +10,6 @@
 #include "results_output/printing.h"
 #include "results_output/ui/form_lcs_preview.h"
 #include "results_output/ui/results_output_frames.h"
-#include "shell/app_globals.h"
 #include "shell/ui/frm_about.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "picture_display/field_render.h"
 #include "picture_display/picture_surface.h"
 #include "picture_display/ui/judging_loupe.h"
-#include "shell/app_globals.h"
+#include "platform/app_globals.h"
 #include "shell/ui/key_state.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 // without one the box is hidden.
 #include "main_window_support.h"
 
+#include "platform/settings.h"
 #include "results_output/printing.h"
 #include "results_output/ui/results_output_frames.h"
-#include "shell/settings.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "main_window_support.h"
 
+#include "platform/app_globals.h"
 #include "results_output/ui/results_output_frames.h"
-#include "shell/app_globals.h"
 #include "shell/ui/key_state.h"
 
 #include <QApplication>

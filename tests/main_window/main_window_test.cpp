@@ -4,11 +4,11 @@
 #include "capture_file/avi_handler.h"
 #include "capture_file/demo_heat.h"
 #include "fixtures/kv_fixtures.h"
+#include "platform/app_globals.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/mill_time.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
 #include "shell/ui/key_state.h"
 
 #include <QApplication>

@@ -5,10 +5,10 @@
 // whose text holds the results.
 #include "main_window_support.h"
 
+#include "platform/app_globals.h"
 #include "results_output/printing.h"
 #include "results_output/ui/printer_device.h"
 #include "results_output/ui/results_output_frames.h"
-#include "shell/app_globals.h"
 
 #include <QDir>
 #include <QElapsedTimer>

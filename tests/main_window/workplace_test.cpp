@@ -5,10 +5,10 @@
 #include "marathon/ui/form_marathon_flexgrid.h"
 #include "marathon/ui/form_quaymark_marathon.h"
 #include "marathon/ui/marathon_windows.h"
+#include "platform/app_globals.h"
 #include "platform/codec_registry.h"
+#include "platform/settings.h"
 #include "race_timing/lane_result.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
 #include "shell/ui/key_state.h"
 
 #include <QApplication>

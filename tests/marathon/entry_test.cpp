@@ -2,9 +2,9 @@
 // its entries, duplicates and closing.
 #include "marathon_support.h"
 
+#include "platform/app_globals.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
-#include "shell/app_globals.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "marathon_support.h"
 
 #include "platform/files.h"
-#include "shell/settings.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "platform/date_time.h"
 #include "platform/fault_injection.h"
 #include "platform/files.h"
-#include "shell/settings.h"
+#include "platform/settings.h"
 #include "support/fault_sweep.h"
 
 #include <QDir>

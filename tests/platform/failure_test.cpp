@@ -47,7 +47,11 @@ TEST_F(Failure_Test, LibraryExceptionsMapToTheTable) {
     int32_t number;
   };
   const std::vector<Case> cases = {
-      {[] { std::vector<int> v; (void)v.at(3); }, qm::Err_Subscript},
+      {[] {
+         std::vector<int> v;
+         (void)v.at(3);
+       },
+       qm::Err_Subscript},
       {[] { throw std::bad_alloc(); }, qm::Err_Out_Of_Memory},
       {[] { throw std::overflow_error("x"); }, qm::Err_Overflow},
       {[] { (void)qm::To_Int16(QStringLiteral("abc")); }, qm::Err_Type_Mismatch},

@@ -2,12 +2,12 @@
 // milliseconds.
 #include "capture_file/avi_handler.h"
 #include "fixtures/kv_fixtures.h"
+#include "platform/settings.h"
 #include "race_timing/file_player.h"
 #include "race_timing/lane.h"
 #include "race_timing/mill_time.h"
 #include "race_timing/race_session.h"
 #include "race_timing/result_rows.h"
-#include "shell/settings.h"
 #include "support/test_env.h"
 
 namespace {

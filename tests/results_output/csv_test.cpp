@@ -1,4 +1,5 @@
 // The CSV result file, byte for byte, its name rules and the export command.
+#include "platform/app_globals.h"
 #include "race_timing/lane.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/result_rows.h"
@@ -6,7 +7,6 @@
 #include "results_output/heat_facts.h"
 #include "results_output/result_file.h"
 #include "results_output/results_export.h"
-#include "shell/app_globals.h"
 #include "support/test_env.h"
 #include "test_heat.h"
 

@@ -2,9 +2,9 @@
 // messages and the restartable copy behind "Test Copy".
 #include "platform/copy_progress.h"
 #include "platform/mounts.h"
+#include "platform/settings.h"
 #include "results_output/remote_copy.h"
 #include "results_output/results_export.h"
-#include "shell/settings.h"
 #include "support/test_env.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 // file and shows the message, the print commands reach the preview.
 #include "capture_file/avi_handler.h"
 #include "fixtures/kv_fixtures.h"
+#include "platform/settings.h"
 #include "race_timing/file_player.h"
 #include "race_timing/race_session.h"
 #include "race_timing/ui/frm_results.h"
@@ -9,7 +10,6 @@
 #include "results_output/ui/form_lcs_preview.h"
 #include "results_output/ui/printer_device.h"
 #include "results_output/ui/results_output_frames.h"
-#include "shell/settings.h"
 #include "support/test_env.h"
 
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // The printed page by its figures: margins, title size, file box, result
 // lines and the picture series cells.
+#include "platform/app_globals.h"
+#include "platform/settings.h"
 #include "race_timing/lane.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/result_rows.h"
 #include "results_output/printing.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
 #include "support/test_env.h"
 
 #include <QFile>

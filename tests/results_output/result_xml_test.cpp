@@ -1,15 +1,15 @@
 // The race XML document: its skeleton, the regatta export and the
 // competitor operations the marathon uses.
 #include "results_output/result_xml.h"
+#include "platform/app_globals.h"
 #include "platform/xml_document.h"
 #include "race_timing/lane.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/result_rows.h"
 #include "results_output/heat_facts.h"
 #include "results_output/results_export.h"
-#include "shell/app_globals.h"
-#include "test_heat.h"
 #include "support/test_env.h"
+#include "test_heat.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The system facts behind the About window and the Specials probes, with the
 // system calls scripted.
 #include "shell/about_info.h"
+#include "platform/app_globals.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
-#include "shell/app_globals.h"
 #include "support/test_env.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The error window, headless.
 #include "shell/ui/error_form.h"
-#include "shell/app_globals.h"
+#include "platform/app_globals.h"
 #include "shell/error_report.h"
 #include "shell/startup.h"
 #include "support/test_env.h"

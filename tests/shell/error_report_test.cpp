@@ -1,6 +1,6 @@
 // The error report: its text, the log entry, and what a report does.
 #include "shell/error_report.h"
-#include "shell/app_globals.h"
+#include "platform/app_globals.h"
 #include "support/test_env.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Window positions in section windowpos.
+#include "platform/app_globals.h"
 #include "platform/ini_profile.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
+#include "platform/settings.h"
 #include "support/test_env.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 // The INI file: reading and writing with the profile semantics, and the
 // program's Read_Ini_String / Write_Ini_String on top of it.
+#include "platform/app_globals.h"
 #include "platform/ini_profile.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
+#include "platform/settings.h"
 #include "support/test_env.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Start-up and exit: initialisation, the INI check, single instance, the
 // command line's file, the exit sequence and the Specials commands.
 #include "shell/startup.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
+#include "platform/app_globals.h"
+#include "platform/settings.h"
 #include "shell/ui/application.h"
 #include "support/test_env.h"
 

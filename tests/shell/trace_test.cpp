@@ -1,5 +1,5 @@
 // Trace lines: their format, the one search for the viewer, and the viewer.
-#include "shell/trace.h"
+#include "platform/trace.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>

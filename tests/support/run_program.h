@@ -12,6 +12,8 @@ struct Run_Result {
 };
 
 Run_Result Run_Program(const QString& program, const QStringList& args, int timeout_ms = 120000);
-inline Run_Result Qmtool(const QStringList& args) { return Run_Program(QStringLiteral(QM_QMTOOL), args); }
+inline Run_Result Qmtool(const QStringList& args) {
+  return Run_Program(QStringLiteral(QM_QMTOOL), args);
+}
 
 }  // namespace qmtest

@@ -1,11 +1,13 @@
 #include "support/test_env.h"
 
+#include "platform/app_globals.h"
 #include "results_output/ui/printer_device.h"
-#include "shell/app_globals.h"
 
 namespace qmtest {
 
-void Environment::SetUp() { qm::Quaymark_Initialization(); }
+void Environment::SetUp() {
+  qm::Quaymark_Initialization();
+}
 
 void Test::SetUp() {
   previous_dialogs_ = qm::Set_Dialogs(&dialogs);

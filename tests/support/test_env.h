@@ -17,20 +17,22 @@
 #include <vector>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace qmtest {
 
 class Environment : public ::testing::Environment {
-public:
+ public:
   void SetUp() override;
 };
 
 // Base fixture: scripted dialogs installed, failure reports collected, a
 // fresh temporary folder. Tests that expect no report call Expect_No_Reports().
 class Test : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 
@@ -40,7 +42,7 @@ protected:
   QString Tmp(const QString& name) const { return tmp.filePath(name); }
   void Expect_No_Reports() const;
 
-private:
+ private:
   qm::Dialogs* previous_dialogs_ = nullptr;
   qm::Failure_Sink previous_sink_;
   std::function<qm::Printer_Query()> previous_printers_;

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(home.path() + "/home");
   QDir().mkpath(home.path() + "/run");
   // Qt wants the runtime folder private, as a session would make it.
-  QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner);
+  QFile::setPermissions(home.path() + "/run",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quaymark"));
   ::testing::InitGoogleTest(&argc, argv);

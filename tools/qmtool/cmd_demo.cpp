@@ -12,7 +12,8 @@ namespace {
 int Run_Demo(qmtool::Session& session, qmtool::Args& args) {
   qm::Demo_Options o;
   const auto out = args.Value(QStringLiteral("-o"));
-  if (!out) return qmtool::Usage_Error(QStringLiteral("demo"), QStringLiteral("-o FILE.kv2 is required"));
+  if (!out)
+    return qmtool::Usage_Error(QStringLiteral("demo"), QStringLiteral("-o FILE.kv2 is required"));
   bool ok = true;
   auto number = [&](const char* name, int& target, int lo, int hi) {
     if (auto v = args.Value(QString::fromLatin1(name))) {
@@ -36,7 +37,8 @@ int Run_Demo(qmtool::Session& session, qmtool::Args& args) {
   const bool made = qm::Trapped(qm::Where_Module("Make_Demo_Heat", "Module_demo"), [&] {
     const qm::Demo_Truth truth = qm::Make_Demo_Heat(path, o);
     const QFileInfo fi(path);
-    QFile json(fi.path() + QStringLiteral("/") + fi.completeBaseName() + QStringLiteral(".truth.json"));
+    QFile json(fi.path() + QStringLiteral("/") + fi.completeBaseName() +
+               QStringLiteral(".truth.json"));
     if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)) qm::Raise(qm::Err_Path_Access);
     json.write(qm::Demo_Truth_Json(truth));
   });

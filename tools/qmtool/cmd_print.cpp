@@ -7,6 +7,7 @@
 #include "picture_display/field_render.h"
 #include "picture_display/overlays.h"
 #include "picture_display/picture_surface.h"
+#include "platform/app_globals.h"
 #include "platform/failure.h"
 #include "race_timing/file_player.h"
 #include "race_timing/lane_result.h"
@@ -14,7 +15,6 @@
 #include "race_timing/race_session.h"
 #include "results_output/heat_facts.h"
 #include "results_output/printing.h"
-#include "shell/app_globals.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // on the field on show.
 #include "capture_file/avi_handler.h"
 #include "cli.h"
-#include "race_timing/bow_timing.h"
+#include "picture_display/bow_timing.h"
 #include "race_timing/file_player.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/race_session.h"

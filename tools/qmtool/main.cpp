@@ -1,7 +1,7 @@
 // qmtool: the program's core on the command line, without windows.
 #include "cli.h"
 
-#include "shell/app_globals.h"
+#include "platform/app_globals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   }
   const QString cmd = args.takeFirst();
   if (cmd == QStringLiteral("--version")) {
-    out << qm::app().Product_Name << " " << qm::app().Version_String << " "
-        << qm::app().Build_Stamp << "\n";
+    out << qm::app().Product_Name << " " << qm::app().Version_String << " " << qm::app().Build_Stamp
+        << "\n";
     return qmtool::Exit_Ok;
   }
   if (cmd == QStringLiteral("--help") || cmd == QStringLiteral("help")) {

@@ -2,11 +2,11 @@
 
 #include "marathon/marathon_sheet.h"
 #include "marathon/ui/marathon_window_pos.h"
+#include "platform/app_globals.h"
 #include "platform/failure.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
 #include "shell/startup.h"
-#include "shell/trace.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 
 #include "marathon/marathon_entry.h"
 #include "marathon/ui/marathon_window_pos.h"
-#include "shell/settings.h"
+#include "platform/settings.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 // The marathon windows restore their left and top when they load and store
 // them when they unload (section windowpos of the settings).
 
-#include "shell/settings.h"
+#include "platform/settings.h"
 #include "shell/startup.h"
 #include "shell/ui/window_place.h"
 

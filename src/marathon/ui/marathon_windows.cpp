@@ -6,7 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "shell/trace.h"
+#include "platform/trace.h"
 #include "shell/ui/main_window.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "picture_display/ui/judging_loupe.h"
 
 #include "platform/failure.h"
+#include "platform/settings.h"
 #include "shell/file_opening.h"
-#include "shell/settings.h"
 #include "shell/ui/key_state.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/window_place.h"

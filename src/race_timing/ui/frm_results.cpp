@@ -1,9 +1,9 @@
 #include "race_timing/ui/frm_results.h"
 
+#include "platform/app_globals.h"
 #include "platform/dialogs.h"
+#include "platform/settings.h"
 #include "race_timing/race_session.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "results_output/ui/frm_export.h"
 
 #include "platform/failure.h"
+#include "platform/settings.h"
 #include "race_timing/lane_result.h"
 #include "race_timing/race_session.h"
-#include "shell/settings.h"
 #include "shell/ui/window_place.h"
 
 #include <QApplication>

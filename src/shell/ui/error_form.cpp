@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
-#include "shell/settings.h"
+#include "platform/settings.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "shell/ui/frm_about.h"
 
 #include "platform/failure.h"
+#include "platform/settings.h"
 #include "results_output/printing.h"
 #include "results_output/ui/print_window.h"
-#include "shell/settings.h"
 #include "shell/ui/error_form.h"
 #include "shell/ui/key_state.h"
 

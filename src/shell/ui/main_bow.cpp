@@ -1,8 +1,8 @@
 // Frm_kanot_2: the bow marked with B + press, its proposed time and its end.
+#include "picture_display/bow_timing.h"
 #include "picture_display/ui/finish_strip_window.h"
 #include "picture_display/ui/judging_loupe.h"
 #include "platform/failure.h"
-#include "race_timing/bow_timing.h"
 #include "race_timing/mill_time.h"
 #include "shell/ui/main_window.h"
 

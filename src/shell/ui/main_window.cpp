@@ -2,13 +2,13 @@
 #include "shell/ui/main_window.h"
 
 #include "marathon/ui/marathon_windows.h"
+#include "platform/app_globals.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
 #include "race_timing/mill_time.h"
-#include "shell/app_globals.h"
-#include "shell/settings.h"
-#include "shell/trace.h"
 #include "shell/ui/key_state.h"
 
 #include <QApplication>

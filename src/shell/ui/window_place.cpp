@@ -1,6 +1,6 @@
 #include "shell/ui/window_place.h"
 
-#include "shell/settings.h"
+#include "platform/settings.h"
 
 #include <QEvent>
 #include <QGuiApplication>

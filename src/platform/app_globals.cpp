@@ -1,12 +1,12 @@
-#include "shell/app_globals.h"
+#include "platform/app_globals.h"
 
 #include "build_info.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
 #include "platform/xml_document.h"
-#include "shell/settings.h"
-#include "shell/trace.h"
 
 #include <QCoreApplication>
 #include <QDir>

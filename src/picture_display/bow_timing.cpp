@@ -1,4 +1,4 @@
-#include "race_timing/bow_timing.h"
+#include "picture_display/bow_timing.h"
 
 #include "capture_file/avi_handler.h"
 #include "picture_display/field_render.h"

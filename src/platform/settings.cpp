@@ -1,9 +1,9 @@
-#include "shell/settings.h"
+#include "platform/settings.h"
 
+#include "platform/app_globals.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/ini_profile.h"
-#include "shell/app_globals.h"
 
 #include <QGuiApplication>
 #include <QScreen>
