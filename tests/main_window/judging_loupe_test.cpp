@@ -8,6 +8,7 @@
 #include "picture_display/ui/judging_loupe.h"
 #include "platform/app_globals.h"
 #include "shell/ui/key_state.h"
+#include "support/ini_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,11 +44,7 @@ class Loupe_Window : public Test {
  protected:
   void SetUp() override {
     Test::SetUp();
-    QFile ini(qm::app().Ini_Path);
-    if (!ini.exists()) {
-      ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-      ini.close();
-    }
+    ASSERT_TRUE(qmtest::Ensure_Ini_File());
     qm::ui::Key_State::Instance().Clear();
     heat = Tmp("heat_1.kv2");
     ASSERT_TRUE(Write_Heat(heat, recipe));

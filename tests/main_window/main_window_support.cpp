@@ -3,6 +3,7 @@
 #include "platform/app_globals.h"
 #include "results_output/ui/results_output_frames.h"
 #include "shell/ui/key_state.h"
+#include "support/ini_file.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,11 +68,7 @@ void Mouse_Click(QWidget* w, Qt::MouseButton button, QPoint at) {
 void Main_Window_Test::SetUp() {
   Test::SetUp();
   // An INI file, so that start-up does not ask for one.
-  QFile ini(qm::app().Ini_Path);
-  if (!ini.exists()) {
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.close();
-  }
+  ASSERT_TRUE(qmtest::Ensure_Ini_File());
   qm::ui::Key_State::Instance().Clear();
   set = std::make_unique<qm::ui::Window_Set>();
   w = set->main.get();

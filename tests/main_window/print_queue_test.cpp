@@ -9,6 +9,7 @@
 #include "results_output/printing.h"
 #include "results_output/ui/printer_device.h"
 #include "results_output/ui/results_output_frames.h"
+#include "support/ini_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -207,11 +208,7 @@ TEST_F(Print_Queue, Print_Results_Reaches_The_Default_Printer_As_A_PDF_With_The_
   const QSet<QString> before = Pdfs_In(out_folder);
 
   // The real start-up order, as the program runs it.
-  QFile ini(qm::app().Ini_Path);
-  if (!ini.exists()) {
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.close();
-  }
+  ASSERT_TRUE(qmtest::Ensure_Ini_File());
   set = std::make_unique<qm::ui::Window_Set>();
   qm::ui::Frm_kanot_2* w = set->main.get();
   w->Intro_On_Activate = false;

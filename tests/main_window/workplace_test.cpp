@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 #include "race_timing/lane_result.h"
 #include "shell/ui/key_state.h"
+#include "support/ini_file.h"
 
 #include <QApplication>
 #include <QFile>
@@ -143,11 +144,7 @@ class Start_Up : public Test {
  protected:
   void SetUp() override {
     Test::SetUp();
-    QFile ini(qm::app().Ini_Path);
-    if (!ini.exists()) {
-      ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-      ini.close();
-    }
+    ASSERT_TRUE(qmtest::Ensure_Ini_File());
   }
   void TearDown() override {
     qm::Set_Codec_Drivers(nullptr);

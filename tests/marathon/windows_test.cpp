@@ -11,6 +11,7 @@
 #include "race_timing/ui/frm_results.h"
 #include "shell/ui/application.h"
 #include "shell/ui/main_window.h"
+#include "support/ini_file.h"
 #include "support/menu_click.h"
 #include "support/test_env.h"
 
@@ -60,11 +61,7 @@ class Marathon_Windows_Test : public Test {
  protected:
   void SetUp() override {
     Test::SetUp();
-    QFile ini(qm::app().Ini_Path);
-    if (!ini.exists()) {
-      ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-      ini.close();
-    }
+    ASSERT_TRUE(qmtest::Ensure_Ini_File());
     // The fixed places of the sheet and the results, fresh for each test.
     QDir(qm::app().Data_Folder).removeRecursively();
     for (const QString& f :
