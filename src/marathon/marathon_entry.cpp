@@ -92,8 +92,8 @@ void Marathon_Result_Entry::Check_For_Existing_Result_File() {
         Rename_File(Result_File, aside);
       }
     }
-    Initialize_Result_File();
-    MsgBox(QStringLiteral("Created a new Marathon result file"));
+    // A failed write was reported already; "created" would be a lie.
+    if (Initialize_Result_File()) MsgBox(QStringLiteral("Created a new Marathon result file"));
   });
   Changed();
 }

@@ -363,6 +363,16 @@ TEST_F(Closing, A_File_That_Cannot_Be_Saved_Stays_Open_With_Its_Entries) {
   EXPECT_EQ(QDir(tmp.path()).entryList({"MarathonResults*"}).size(), 0);
 }
 
+TEST_F(Entry, A_New_Results_File_That_Cannot_Be_Written_Is_Not_Called_Created) {
+  entry->Result_File = Tmp("gone/QuaymarkMarathon_Temp.xml");
+  Make_Sheet();
+  Load_Entry();
+  EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].errproc, "Serialize of Class Module Class_Quaymark_result_XML");
+  EXPECT_FALSE(QFile::exists(entry->Result_File));
+}
+
 TEST_F(Entry, An_Unreadable_Results_File_Is_Kept_Aside) {
   {
     QFile f(result_path);
