@@ -13,6 +13,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -251,6 +252,29 @@ TEST_F(Finish_Picture, Failures_Name_The_File_And_Leave_Nothing) {
   EXPECT_EQ(reports[0].err_extra, target);
   EXPECT_EQ(QDir(tmp.path()).entryList({QStringLiteral("*.jpg*")}, QDir::Files | QDir::Hidden),
             QStringList());
+
+  // Results that did not load whole are not given out.
+  QFile damaged(heat);
+  ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+  QByteArray bytes = damaged.readAll();
+  const QByteArray tag("<heat_time_mill>000<");
+  const qsizetype at = bytes.indexOf(tag);
+  ASSERT_GT(at, 0);
+  bytes.replace(at + tag.size() - 3, 2, "x0");  // same length: the header stays in place
+  ASSERT_TRUE(damaged.seek(0));
+  ASSERT_EQ(damaged.write(bytes), bytes.size());
+  damaged.close();
+  const qmtest::Run_Result refused =
+      qmtest::Qmtool({QStringLiteral("picture"), heat, QStringLiteral("--field"),
+                      QStringLiteral("30"), QStringLiteral("-o"), target});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.contains("Could not read the result of lane"))
+      << refused.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(target));
+  bytes.replace(at + tag.size() - 3, 2, "00");
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  ASSERT_EQ(damaged.write(bytes), bytes.size());
+  damaged.close();
 
   // No strip without a timed lane; usage errors.
   EXPECT_EQ(qmtest::Qmtool({QStringLiteral("picture"), heat, QStringLiteral("--strip"),

@@ -32,6 +32,8 @@ int Run_Picture(qmtool::Session& session, qmtool::Args& args) {
   if (!qmtool::Capture_File_There(files.at(0))) return session.Finish(false);
   // Opened as the main window opens it: lanes, flags, results, correction.
   if (!qm::Open_For_Timing(files.at(0), file, race, player)) return session.Finish(false);
+  // Results that did not load whole are not given out, in a picture neither.
+  if (!race.Race_Data_Writable()) return session.Finish(false);
   if (field && (*field < 1 || *field > file.Num_fields()))
     return qmtool::Usage_Error(
         Cmd, QStringLiteral("--field must lie in 1 to %1").arg(file.Num_fields()));

@@ -272,6 +272,8 @@ void Results_Output_Frames::Printer_Test() {
 void Results_Output_Frames::Handle_Save_Finish_Picture() {
   Trapped(Where_Form("Save_Finish_Picture", "Frm_results"), [&] {
     if (!File_Check()) return;
+    // Results that did not load whole are not given out, in a picture neither.
+    if (!session_.Race_Data_Writable()) return;
     File_Request ask;
     ask.kind = File_Request::Kind::Save;
     ask.title = QStringLiteral("Save finish picture");
