@@ -5,7 +5,7 @@ PKGS=(
   g++ cmake ninja-build pkg-config ccache clang-format
   qt6-base-dev libgl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-  libpugixml-dev
+  libpugixml-dev libexiv2-dev exiv2
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation libxml2-utils poppler-utils xvfb xauth
   libqt6printsupport6 cups printer-driver-cups-pdf

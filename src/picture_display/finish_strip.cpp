@@ -374,7 +374,7 @@ int64_t Finish_Strip::Bytes_Held() const {
 namespace qm {
 
 QImage Strip_Print_Picture(const Finish_Strip& strip, const std::vector<Strip_Lane>& lanes,
-                           const std::vector<Strip_Mark>& marks, int zoom) {
+                           const std::vector<Strip_Mark>& marks, int zoom, int32_t correction_ms) {
   if (!strip.Started() || strip.Columns() == 0) return {};
   const int label_w = 28, top = 18 * static_cast<int>(std::max<size_t>(1, marks.size())) + 4,
             scale_h = 26;
@@ -394,11 +394,13 @@ QImage Strip_Print_Picture(const Finish_Strip& strip, const std::vector<Strip_La
   const double px_per_ms =
       static_cast<double>(zoom) * strip.Slice() / std::max(1, strip.Field_ms());
   const int minor = px_per_ms * 10 >= 3 ? 10 : 50, major = px_per_ms * 100 >= 60 ? 100 : 500;
-  const double t0 = strip.Time_At(0), t1 = strip.Time_At(strip.Columns());
+  // Ticks at round shown (corrected) times.
+  const double t0 = strip.Time_At(0) - correction_ms,
+               t1 = strip.Time_At(strip.Columns()) - correction_ms;
   const int y = top + sh;
   p.drawLine(label_w, y, label_w + sw, y);
   for (int64_t t = static_cast<int64_t>(std::ceil(t0 / minor)) * minor; t <= t1; t += minor) {
-    const double x = label_w + strip.Column_At(static_cast<double>(t)) * zoom;
+    const double x = label_w + strip.Column_At(static_cast<double>(t + correction_ms)) * zoom;
     const bool big = t % major == 0;
     p.drawLine(QPointF(x, y), QPointF(x, y + (big ? 7 : 3)));
     if (big)
@@ -415,9 +417,39 @@ QImage Strip_Print_Picture(const Finish_Strip& strip, const std::vector<Strip_La
                QStringLiteral("%1. lane %2  %3")
                    .arg(m.place)
                    .arg(m.lane)
-                   .arg(Display_Mill_Time(m.time_ms, true)));
+                   .arg(m.time_text.isEmpty() ? Display_Mill_Time(m.time_ms, true) : m.time_text));
   }
   return out;
+}
+
+QImage Finish_Strip_Around(Strip_Options view, const std::vector<Timed_Mark>& marks,
+                           const Lane_markers& markers, int markers_drawn, int32_t field_ms,
+                           int32_t correction_ms) {
+  std::vector<Strip_Mark> shown;
+  int32_t lo = 0, hi = 0;
+  for (const Timed_Mark& m : marks) {
+    if (m.goal_field <= 0) continue;
+    shown.push_back(m.mark);
+    lo = lo == 0 ? m.goal_field : std::min(lo, m.goal_field);
+    hi = std::max(hi, m.goal_field);
+  }
+  if (shown.empty()) return {};
+  const int32_t margin = std::max(1, 250 / std::max(1, field_ms));
+  view.from = std::max(1, lo - margin);
+  view.to = hi + margin;
+  view.current_field = lo;
+  view.slice = 3;
+  Finish_Strip strip;
+  if (!strip.Start(view)) return {};
+  strip.Wait();
+  if (strip.Columns() == 0) return {};
+  const std::vector<Strip_Lane> lanes =
+      Strip_Lanes(*strip.Sampling(),
+                  Goal_Line_In_Stream(view.goal_line, view.stream, view.halves, view.box_width),
+                  markers, markers_drawn, view.stream, view.halves, view.box_width);
+  // Wider than high on paper: columns widened to half again the strip's height.
+  const int zoom = std::max(2, (3 * strip.Rows() / 2 + strip.Columns() - 1) / strip.Columns());
+  return Strip_Print_Picture(strip, lanes, shown, zoom, correction_ms);
 }
 
 }  // namespace qm

@@ -195,11 +195,30 @@ struct Strip_Mark {
   int place = 0;
   int lane = 0;
   int32_t time_ms = 0;
+  // The time written beside the hairline (the results window's text); empty:
+  // time_ms as it stands.
+  QString time_text;
 };
 // The built strip as the printed page shows it: the columns at `zoom`
 // pixels each, a time scale in 1/100 s below, lane labels at the left and a
-// hairline per mark labelled with place, lane and time.
+// hairline per mark labelled with place, lane and time. The scale reads
+// times less `correction_ms`, as the corrected results do.
 QImage Strip_Print_Picture(const Finish_Strip& strip, const std::vector<Strip_Lane>& lanes,
-                           const std::vector<Strip_Mark>& marks, int zoom = 2);
+                           const std::vector<Strip_Mark>& marks, int zoom = 2,
+                           int32_t correction_ms = 0);
+
+// A timed lane and the field it finished on.
+struct Timed_Mark {
+  Strip_Mark mark;
+  int32_t goal_field = 0;
+};
+// The strip of the view `view` around the finish: from a quarter of a second
+// before the first mark's field to a quarter after the last, three columns a
+// field, columns widened until the picture is half again as wide as high,
+// with lane labels, time scale and the marks' hairlines. Null when there is
+// no mark or no strip can be built.
+QImage Finish_Strip_Around(Strip_Options view, const std::vector<Timed_Mark>& marks,
+                           const Lane_markers& markers, int markers_drawn, int32_t field_ms,
+                           int32_t correction_ms = 0);
 
 }  // namespace qm

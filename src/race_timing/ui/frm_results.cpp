@@ -295,6 +295,8 @@ void Frm_results::Build_Menus() {
       [this] { Run(Command::Print_single_picture, QStringLiteral("Print single picture")); });
   add(menu_form, QStringLiteral("Print picture series"),
       [this] { Run(Command::Print_picture_series, QStringLiteral("Print picture series")); });
+  add(menu_form, QStringLiteral("Save finish picture"),
+      [this] { Run(Command::Save_finish_picture, QStringLiteral("Save finish picture")); });
   add(menu_form, QStringLiteral("Clear all results"),
       [this] { session_.Clear_All_Results_Command(); });
   item_export_results = add(menu_form, QStringLiteral("Export Results"), [this] {

@@ -39,6 +39,7 @@ class Frm_results : public QMainWindow, public Loaded_Window {
     Print_results,
     Print_single_picture,
     Print_picture_series,
+    Save_finish_picture,
     Export_Results,
     Preview,
     Printer_test,

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -150,6 +151,7 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
   window_.Set_Command(C::Print_results, [this] { Handle_Print_results(); });
   window_.Set_Command(C::Print_picture_series, [this] { Handle_Print_Series(); });
   window_.Set_Command(C::Print_single_picture, [this] { Handle_Print_Single(); });
+  window_.Set_Command(C::Save_finish_picture, [this] { Handle_Save_Finish_Picture(); });
   window_.Set_Command(C::Printer_test, [this] { Printer_Test(); });
   window_.Set_Command(C::Get_mapped_drive, [this] { export_.Get_Mapped_Drive(); });
   window_.Set_Command(C::Export_Results, [this] { Cmd_export_Click(); });
@@ -265,6 +267,35 @@ void Results_Output_Frames::Handle_Print_Single() {
 void Results_Output_Frames::Printer_Test() {
   Trapped(Where_Form("Printer_test", "Frm_results"),
           [&] { printer_.Printer_Test(Facts(), camera_time ? camera_time() : QString()); });
+}
+
+void Results_Output_Frames::Handle_Save_Finish_Picture() {
+  Trapped(Where_Form("Save_Finish_Picture", "Frm_results"), [&] {
+    if (!File_Check()) return;
+    // Results that did not load whole are not given out, in a picture neither.
+    if (!session_.Race_Data_Writable()) return;
+    File_Request ask;
+    ask.kind = File_Request::Kind::Save;
+    ask.title = QStringLiteral("Save finish picture");
+    // Proposed beside the heat's result files.
+    ask.folder = QDir(export_.Export_folder)
+                     .filePath(QStringLiteral("QM_Finish_Heat") +
+                               Safe_Result_Name(session_.rows.Lbl_heat) + QStringLiteral(".jpg"));
+    ask.filter = QStringLiteral("JPEG pictures (*.jpg *.jpeg)");
+    QString path = dialogs().File(ask);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".jpg");
+    const QImage picture =
+        finish_picture ? finish_picture() : (player_ ? player_->Shown_Picture() : QImage());
+    if (picture.isNull()) {
+      MsgBox(QStringLiteral("No picture to save!"));
+      return;
+    }
+    if (!Save_Finish_Picture(picture, Finish_Metadata_Of(session_, crews), path)) return;
+    export_.Text_export_mess = QStringLiteral("Saved finish picture to file:\r\n") + path;
+    export_.Frm_export_mess_visible = true;
+    Show_State();
+  });
 }
 
 }  // namespace qm::ui

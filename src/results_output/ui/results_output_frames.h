@@ -4,6 +4,7 @@
 // the print commands of its menus. Thin: the state and the work are the
 // core's Results_Export and Results_Printer.
 
+#include "picture_display/finish_picture.h"
 #include "results_output/printing.h"
 #include "results_output/results_export.h"
 
@@ -47,6 +48,12 @@ class Results_Output_Frames : public QObject {
   std::function<void(const QString&)> set_title;
   // Gives the keys back to the main window's player (its slider).
   std::function<void()> focus_main;
+  // What "Save finish picture" writes: the finish strip around the finish,
+  // or the field on show where no strip can be made (set by the main window;
+  // without it the field on show).
+  std::function<QImage()> finish_picture;
+  // The start list's crews for the ranking the picture carries.
+  Crew_Lookup crews;
 
   // Looks for the default printer (Check_Printer, margins, footer) and
   // offers it in the "Printer" frame.
@@ -60,6 +67,7 @@ class Results_Output_Frames : public QObject {
   void Handle_Print_Series();
   void Handle_Print_Single();
   void Printer_Test();
+  void Handle_Save_Finish_Picture();
   void Handle_Preview();
   void Cmd_export_Click();
 

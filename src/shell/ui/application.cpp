@@ -1,5 +1,6 @@
 #include "shell/ui/application.h"
 
+#include "picture_display/finish_picture.h"
 #include "platform/app_globals.h"
 #include "platform/trace.h"
 #include "platform/ui/qt_dialogs.h"
@@ -32,6 +33,10 @@ Window_Set::Window_Set()
   };
   output->set_title = [w](const QString& title) {
     w->setWindowTitle(title.isEmpty() ? w->core.Caption : title);
+  };
+  output->finish_picture = [w] {
+    const QImage strip = Finish_Strip_Of_Session(w->core.Strip_Options_For_View(), w->core.session);
+    return strip.isNull() ? w->core.Shown_Picture() : strip;
   };
 }
 
