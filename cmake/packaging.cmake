@@ -23,16 +23,16 @@ set(CPACK_PACKAGE_NAME quaymark)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${QM_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "photo-finish timing of regatta heats")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "photo-finish timing of regatta heats
- Quaymark opens the capture file of a regatta heat (KV2 files with DV frames
- stamped by the capture computer's clock, and AVI, VDV and raw DV files),
- shows it field by field with the time of every field from the heat start,
- and lets the operator time every boat on the goal line. Results are stored
- in the capture file, ranked, exported as CSV and XML result files and
- printed on result sheets with photo-finish pictures.
- .
- The package holds the desktop program quaymark, the command-line tool
- qmtool and the trace viewer qmtrace.")
+# The extended description; CPack indents it and marks the empty line.
+set(CPACK_PACKAGE_DESCRIPTION "Quaymark opens the capture file of a regatta heat (KV2 files with DV frames
+stamped by the capture computer's clock, and AVI, VDV and raw DV files),
+shows it field by field with the time of every field from the heat start,
+and lets the operator time every boat on the goal line. Results are stored
+in the capture file, ranked, exported as CSV and XML result files and
+printed on result sheets with photo-finish pictures.
+
+The package holds the desktop program quaymark, the command-line tool
+qmtool and the trace viewer qmtrace.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -12,5 +12,5 @@ rm -f "$build"/quaymark_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/quaymark_*.deb)
 # Errors fail the build; warnings are shown.
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "$deb"
