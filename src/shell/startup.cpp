@@ -220,6 +220,8 @@ void Associate_File_Extension(const QString& program) {
           return;
         }
       }
+      // The package's earlier name, from before KV1 and VDV files were in it.
+      QFile::remove(packages + QStringLiteral("/quaymark-kv2.xml"));
       Run_Desktop_Tool(QStringLiteral("update-mime-database"), {mime_dir});
       Run_Desktop_Tool(QStringLiteral("update-desktop-database"), {apps});
     }
