@@ -1,6 +1,8 @@
 // qmtrace: listens on the local socket "quaymark-trace" and prints each trace
 // line that a Quaymark program started after it sends. Each message on the
 // socket is one line: four bytes of length (big endian), then the bytes.
+#include "build_info.h"
+
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -30,7 +32,14 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.contains(QStringLiteral("--help"))) {
     QTextStream(stdout) << "usage: qmtrace\n"
-                           "Prints the trace lines of Quaymark programs started after it.\n";
+                           "       qmtrace --help | --version\n"
+                           "Prints the trace lines of Quaymark programs started after it, one\n"
+                           "line each, as they come in on the local socket quaymark-trace.\n";
+    return 0;
+  }
+  if (args.contains(QStringLiteral("--version"))) {
+    QTextStream(stdout) << "qmtrace " << QM_VERSION_MAJOR << "." << QM_VERSION_MINOR << "."
+                        << QM_VERSION_PATCH << " " << QM_BUILD_STAMP << "\n";
     return 0;
   }
   const QString name = QStringLiteral("quaymark-trace");

@@ -9,6 +9,8 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation libxml2-utils poppler-utils xvfb xauth
   libqt6printsupport6 cups printer-driver-cups-pdf
+  help2man librsvg2-bin desktop-file-utils appstream shared-mime-info xdg-utils
+  libfile-mimeinfo-perl file lintian dpkg-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "platform/app_globals.h"
+#include "platform/desktop_integration.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -35,20 +35,6 @@ End_Program_Hook& End_Hook() {
   return h;
 }
 
-Command_Runner& Runner() {
-  static Command_Runner r;
-  return r;
-}
-
-int Run_Tool(const QString& program, const QStringList& args) {
-  if (Runner()) return Runner()(program, args);
-  const QString exe = QStandardPaths::findExecutable(program);
-  if (exe.isEmpty()) return -1;
-  return QProcess::execute(exe, args);
-}
-
-// The mime type the association gives "*.kv2".
-const char* const Kv2_Mime_Type = "application/x-quaymark-kv2";
 }  // namespace
 
 // ---- Loaded windows -------------------------------------------------------
@@ -203,88 +189,62 @@ void Rename_Ini_File() {
   });
 }
 
-QString Desktop_Exec_Line(const QString& program) {
-  // Inside the quotes of an Exec argument, " ` $ and \ take a backslash; the
-  // value as a whole then doubles every backslash, and "%" becomes "%%".
-  QString quoted;
-  for (const QChar c : program) {
-    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-        c == QLatin1Char('\\'))
-      quoted += QLatin1Char('\\');
-    if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
-    quoted += c;
-  }
-  quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  return QLatin1Char('"') + quoted + QStringLiteral("\" %f");
-}
-
-Command_Runner Set_Command_Runner(Command_Runner runner) {
-  Command_Runner old = std::move(Runner());
-  Runner() = std::move(runner);
-  return old;
-}
-
 void Associate_File_Extension(const QString& program) {
   Trapped(Where_Module("Associate_File_Extension", Module), [&] {
-    const QString exe = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString mime_dir = data + QStringLiteral("/mime");
-    const QString packages = mime_dir + QStringLiteral("/packages");
-    const QString apps = data + QStringLiteral("/applications");
-    const QString type = QString::fromLatin1(Kv2_Mime_Type);
-
-    // The folders stand for the keys, the files for the values written into them.
-    for (const QString& folder : {packages, apps})
-      if (data.isEmpty() || !QDir().mkpath(folder)) MsgBox(QStringLiteral("Error: Creating Key!"));
-
-    const QByteArray mime_xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"" +
-        type.toUtf8() +
-        "\">\n"
-        "    <comment>Quaymark data file</comment>\n"
-        "    <icon name=\"quaymark\"/>\n"
-        "    <glob pattern=\"*.kv2\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n";
-    const QByteArray desktop =
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Name=Quaymark\n"
-        "GenericName=Regatta photo-finish timing\n"
-        "Comment=Quaymark data file\n"
-        "Icon=quaymark\n"
-        "Exec=" +
-        Desktop_Exec_Line(exe).toUtf8() +
-        "\n"
-        "MimeType=" +
-        type.toUtf8() +
-        ";\n"
-        "Terminal=false\n"
-        "Categories=AudioVideo;Video;\n";
-    const std::pair<QString, QByteArray> files[] = {
-        {packages + QStringLiteral("/quaymark-kv2.xml"), mime_xml},
-        {apps + QStringLiteral("/quaymark.desktop"), desktop},
-    };
-    for (const auto& file : files) {
-      if (!Trapped_Own(
-              false,
-              [&] {
-                Write_Whole_File(file.first, file.second);
-                return true;
-              },
-              [](const Failure_Report&) {})) {
-        MsgBox(QStringLiteral("Error Setting String Value!"));
-        // Nothing was associated: saying so would be a lie.
-        return;
+    const QStringList types = Capture_File_Types();
+    if (!Installed_System_Wide()) {
+      // Run from its build folder: the user's own entry and types. The
+      // folders stand for the registry's keys, the files for its values.
+      const QString exe = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
+      const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+      const QString mime_dir = data + QStringLiteral("/mime");
+      const QString packages = mime_dir + QStringLiteral("/packages");
+      const QString apps = data + QStringLiteral("/applications");
+      for (const QString& folder : {packages, apps})
+        if (data.isEmpty() || !QDir().mkpath(folder))
+          MsgBox(QStringLiteral("Error: Creating Key!"));
+      const std::pair<QString, QByteArray> files[] = {
+          {packages + QStringLiteral("/quaymark.xml"), Mime_Package_Text()},
+          {apps + QLatin1Char('/') + QLatin1String(Desktop_Entry_Name), Desktop_Entry_Text(exe)},
+      };
+      for (const auto& [path, content] : files) {
+        if (!Trapped_Own(
+                false,
+                [&] {
+                  Write_Whole_File(path, content);
+                  return true;
+                },
+                [](const Failure_Report&) {})) {
+          MsgBox(QStringLiteral("Error Setting String Value!"));
+          // Nothing was associated: saying so would be a lie.
+          return;
+        }
       }
+      // The package's earlier name, from before KV1 and VDV files were in it.
+      QFile::remove(packages + QStringLiteral("/quaymark-kv2.xml"));
+      Run_Desktop_Tool(QStringLiteral("update-mime-database"), {mime_dir});
+      Run_Desktop_Tool(QStringLiteral("update-desktop-database"), {apps});
     }
-    Run_Tool(QStringLiteral("update-mime-database"), {mime_dir});
-    Run_Tool(QStringLiteral("update-desktop-database"), {apps});
-    Run_Tool(QStringLiteral("xdg-mime"),
-             {QStringLiteral("default"), QStringLiteral("quaymark.desktop"), type});
-    MsgBox(QStringLiteral("Associated the file extension .kv2 with this application!"));
+    const QStringList missed = Make_Default_Program(types);
+    if (!missed.isEmpty()) {
+      MsgBox(QStringLiteral("The capture files were not associated: xdg-mime did not make ") +
+                 QLatin1String(Desktop_Entry_Name) + QStringLiteral(" the default program of ") +
+                 missed.join(QStringLiteral(", ")) + QLatin1Char('.'),
+             Buttons::OK, {}, Icon::Critical);
+      return;
+    }
+    MsgBox(QStringLiteral("Associated the file extension .kv2 with this application!") +
+           QStringLiteral("\r\n\r\n") + QLatin1String(Desktop_Entry_Name) +
+           QStringLiteral(" now opens ") + types.join(QStringLiteral(", ")) +
+           QStringLiteral(" for this user."));
+  });
+}
+
+void Check_Association() {
+  Trapped(Where_Module("Check_Association", Module), [] {
+    const QString program = Default_Program(Capture_File_Types().value(0));
+    Trace_Text(QStringLiteral("kv2 association = ") +
+               (program.isEmpty() ? QStringLiteral("none") : program));
   });
 }
 

@@ -78,17 +78,14 @@ void End_Program(int status);
 // "Rename ini file": Quaymark.ini becomes Quaymark.inx in the same folder.
 void Rename_Ini_File();
 
-// "Associate_kv2": a desktop entry and a shared-mime-info type for "*.kv2"
-// under the user's data folder, made the default with xdg-mime when present.
-// `program` is the program to open the files with (empty: this program).
+// "Associate_kv2": makes this program the user's default for the capture
+// files (xdg-mime default) and says so; a program not installed for the
+// whole system first gets the desktop entry and MIME types under the user's
+// data folder. `program` is the program to open the files with (empty: this
+// program).
 void Associate_File_Extension(const QString& program = {});
-// The desktop entry's Exec value for `program`, quoted as desktop entries
-// require.
-QString Desktop_Exec_Line(const QString& program);
-// Runs a desktop tool (update-mime-database, xdg-mime, ...) when it is
-// installed; tests record the calls instead.
-using Command_Runner = std::function<int(const QString& program, const QStringList& args)>;
-Command_Runner Set_Command_Runner(Command_Runner runner);
+// Start-up: traces which program the user's store opens KV2 files with.
+void Check_Association();
 
 // "Misbehave (trapped)": division by zero inside a trapped procedure.
 void Misbehave_Trapped();

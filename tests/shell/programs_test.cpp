@@ -1,8 +1,10 @@
 // The programs' --version and --help.
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -42,11 +44,39 @@ TEST(Programs, VersionAndHelp) {
   const Run_Result vh = Run_Program(QM_QMTRACE, {"--help"});
   EXPECT_EQ(vh.status, 0);
   EXPECT_TRUE(vh.out.startsWith("usage: qmtrace")) << vh.out.toStdString();
+  const Run_Result vv = Run_Program(QM_QMTRACE, {"--version"});
+  EXPECT_EQ(vv.status, 0);
+  EXPECT_TRUE(QRegularExpression("^qmtrace \\d+\\.\\d+\\.\\d+ ").match(vv.out).hasMatch())
+      << vv.out.toStdString();
 
   // Without a command qmtool prints its usage and says wrong usage.
   const Run_Result none = Run_Program(QM_QMTOOL, {});
   EXPECT_EQ(none.status, 2);
   EXPECT_TRUE(none.err.contains("usage: qmtool COMMAND")) << none.err.toStdString();
+}
+
+// Help and version come before any window: no display is asked for, and no
+// settings folder is made in the user's home.
+TEST(Programs, HelpNeedsNoDisplayAndLeavesNoTrace) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("HOME", home.path());
+  env.insert("XDG_DATA_HOME", home.path() + "/share");
+  for (const char* option : {"--help", "--version"}) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QM_QUAYMARK, {option});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << option;
+    EXPECT_EQ(p.exitCode(), 0) << option << ": " << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(p.readAllStandardOutput().isEmpty()) << option;
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+        << option;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // command line's file, the exit sequence and the Specials commands.
 #include "shell/startup.h"
 #include "platform/app_globals.h"
+#include "platform/desktop_integration.h"
 #include "platform/settings.h"
 #include "shell/ui/application.h"
 #include "support/test_env.h"
@@ -334,46 +335,28 @@ class Associate_Test : public Startup_Test {
   void SetUp() override {
     Startup_Test::SetUp();
     saved_data_ = qgetenv("XDG_DATA_HOME");
+    saved_dirs_ = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_HOME", Tmp("share").toLocal8Bit());
-    saved_runner_ = qm::Set_Command_Runner([this](const QString& p, const QStringList& a) {
-      calls << (QStringList{p} + a).join(' ');
-      return 0;
-    });
+    // Not installed for the system: the user's own files are written.
+    qputenv("XDG_DATA_DIRS", Tmp("system").toLocal8Bit());
+    saved_runner_ =
+        qm::Set_Command_Runner([this](const QString& p, const QStringList& a, QByteArray*) {
+          calls << (QStringList{p} + a).join(' ');
+          return 0;
+        });
   }
   void TearDown() override {
     qm::Set_Command_Runner(std::move(saved_runner_));
     qputenv("XDG_DATA_HOME", saved_data_);
+    qputenv("XDG_DATA_DIRS", saved_dirs_);
     Startup_Test::TearDown();
   }
   QStringList calls;
 
  private:
-  QByteArray saved_data_;
+  QByteArray saved_data_, saved_dirs_;
   qm::Command_Runner saved_runner_;
 };
-
-TEST_F(Associate_Test, WritesDesktopEntryAndMimeTypeAndMakesItDefault) {
-  qm::Associate_File_Extension("/opt/quaymark/bin/quaymark");
-  EXPECT_EQ(dialogs.Texts(),
-            QStringList{"Associated the file extension .kv2 with this application!"});
-  QFile desktop(Tmp("share/applications/quaymark.desktop"));
-  ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
-  const QString entry = QString::fromUtf8(desktop.readAll());
-  EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
-  EXPECT_TRUE(entry.contains("\nExec=\"/opt/quaymark/bin/quaymark\" %f\n"));
-  EXPECT_TRUE(entry.contains("\nMimeType=application/x-quaymark-kv2;\n"));
-  EXPECT_TRUE(entry.contains("\nComment=Quaymark data file\n"));
-  QFile mime(Tmp("share/mime/packages/quaymark-kv2.xml"));
-  ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
-  const QString xml = QString::fromUtf8(mime.readAll());
-  EXPECT_TRUE(xml.contains("<mime-type type=\"application/x-quaymark-kv2\">"));
-  EXPECT_TRUE(xml.contains("<glob pattern=\"*.kv2\"/>"));
-  EXPECT_TRUE(xml.contains("<comment>Quaymark data file</comment>"));
-  EXPECT_EQ(calls, (QStringList{"update-mime-database " + Tmp("share/mime"),
-                                "update-desktop-database " + Tmp("share/applications"),
-                                "xdg-mime default quaymark.desktop application/x-quaymark-kv2"}));
-  Expect_No_Reports();
-}
 
 TEST_F(Associate_Test, FailureIsNotCalledSuccess) {
   Touch(Tmp("share"));  // a file where the data folder should be

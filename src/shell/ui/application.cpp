@@ -52,6 +52,7 @@ bool Start_Windows(Window_Set& windows, Instance_Lock* instance, const QString& 
   main->show();
   Place_Window(*windows.results, QStringLiteral("Frm_results"), Beside(main));
   windows.results->show();
+  Check_Association();
   Trace_Text(QStringLiteral("Command_dollar = ") + command);
   // The file is open before the first paint: the window shows its field at
   // once, and the intro runs over it afterwards.
