@@ -207,11 +207,12 @@ void Associate_File_Extension(const QString& program) {
           {packages + QStringLiteral("/quaymark.xml"), Mime_Package_Text()},
           {apps + QLatin1Char('/') + QLatin1String(Desktop_Entry_Name), Desktop_Entry_Text(exe)},
       };
-      for (const auto& [path, content] : files) {
+      for (const auto& file : files) {
         if (!Trapped_Own(
                 false,
                 [&] {
-                  Write_Whole_File(path, content);
+                  // Not a structured binding: clang refuses to capture one.
+                  Write_Whole_File(file.first, file.second);
                   return true;
                 },
                 [](const Failure_Report&) {})) {
