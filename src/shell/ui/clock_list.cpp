@@ -43,8 +43,8 @@ void Frm_clock_list::Show_Report(const QString& file, const Clock_Report& r) {
                  .arg(Rate_Text(r.Rate()), Clock_ms_Text(r.step_us));
   if (r.nominal_step_us > 0) lines << QStringLiteral("File says: ") + Rate_Text(r.Nominal_Rate());
   lines << QStringLiteral(
-               "%1 pictures, %2 with a stamp: %3 gaps, %4 repeated stamps, %5 steps "
-               "back. Times are never made up for missing pictures.")
+               "Pictures: %1, with a stamp: %2. Gaps: %3, repeated stamps: %4, steps "
+               "back: %5. No time is made up for a missing picture.")
                .arg(r.pictures)
                .arg(r.stamped)
                .arg(r.gaps)
