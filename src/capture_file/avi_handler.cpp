@@ -117,12 +117,6 @@ class Handle_Source : public Byte_Source {
 };
 }  // namespace
 
-struct cls_AVI_handler::Avi_State {
-  clsAVIInfo info;
-  AVI_Chunks chunks;
-  AVI_Index index;
-};
-
 int32_t Frame_Extra_Data::Capture_mill_time() const {
   return Get_LE32(bytes.data() + 24);
 }
@@ -261,6 +255,7 @@ void cls_AVI_handler::Reset_File_State() {
   m_File_Initiated = false;
   m_Append_pos = 0;
   m_Torn_journal = false;
+  m_Clock = Clock_Report{};
   Clear_Draw_State();
   if (m_Display) m_Display->File_Closed();
 }
@@ -343,6 +338,7 @@ bool cls_AVI_handler::Open_File(const QString& path) {
       return false;
     }
     m_Clip_length = Checked_Int32(static_cast<int64_t>(m_Frame_ms_) * m_num_frames);
+    m_Clock = Check_Clock(Read_Clock_Stamps());
     // A torn journal goes only once the file it belonged to read well.
     if (watch.Count() > 0)
       Mark_Unreadable(QStringLiteral("the file's header"));

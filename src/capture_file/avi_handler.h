@@ -8,6 +8,7 @@
 // from 1, streams from 1 (at most 5).
 
 #include "capture_file/avi_container.h"
+#include "capture_file/clock_check.h"
 #include "capture_file/kvs_header.h"
 #include "platform/files.h"
 
@@ -253,6 +254,15 @@ class cls_AVI_handler {
   bool m_SSCD_searched() const { return m_SSCD_searched_; }
   const Frame_Extra_Data& Extra_data() const { return m_Extra; }
 
+  // --- Clock check ------------------------------------------------------------
+  // The check of stream 1's stamps, made once at open from the stamps alone.
+  const Clock_Report& Clock() const { return m_Clock; }
+  // One stamp per frame of stream 1, read without decoding: a KV frame's
+  // grid stamp less its bias (what its fields' times count from), a DV
+  // frame's time code in the other kinds. Frames that cannot give one are
+  // Clock_Input::No_Stamp.
+  Clock_Input Read_Clock_Stamps() const;
+
   // Draw state, set by the field display.
   int32_t eff_frameno() const { return m_eff_frameno; }
   int16_t Field_To_Show() const { return m_Field_To_Show; }
@@ -344,6 +354,7 @@ class cls_AVI_handler {
   Frame_Extra_Data m_Extra;
   int32_t m_SSCD_offset_ = -1;
   bool m_SSCD_searched_ = false;
+  Clock_Report m_Clock;
   int32_t m_Frame_stamp_ = 0;
   int32_t m_Stamp_frame = 0;  // the frame whose block is held, 0: none
   QString m_Unreadable;

@@ -26,6 +26,8 @@ int32_t DV_Frame_Counter_Of(const uint8_t* frame);
 
 }  // namespace qm
 
+#include "capture_file/avi_handler.h"
+#include "capture_file/avi_info.h"
 #include "capture_file/kvs_header.h"
 #include "platform/files.h"
 
@@ -44,6 +46,13 @@ struct Journal_Record {
   int32_t target = 0;
   KVS_header_record kvs;
   QByteArray text;
+};
+
+// What an open AVI file keeps of its layout.
+struct cls_AVI_handler::Avi_State {
+  clsAVIInfo info;
+  AVI_Chunks chunks;
+  AVI_Index index;
 };
 
 inline constexpr int32_t Journal_head = 36;

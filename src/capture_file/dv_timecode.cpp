@@ -96,4 +96,24 @@ int32_t Timecode_frame_number() {
          r.tc_frames;
 }
 
+int64_t Timecode_Frames_Of(const uint8_t* area, int32_t rate) {
+  for (int b = 1; b <= 2; ++b)
+    for (int j = 1; j <= 6; ++j) {
+      const uint8_t* p = area + 80 * b + 8 * j - 2;
+      if (p[0] != 0x13) continue;
+      const int64_t f = Bcd(p[1], 0x30), s = Bcd(p[2], 0x70), m = Bcd(p[3], 0x70),
+                    h = Bcd(p[4], 0x30);
+      if (h > 23 || m > 59 || s > 59 || f >= rate) return -1;
+      int64_t n = ((h * 60 + m) * 60 + s) * rate + f;
+      // Drop-frame time code skips frame numbers 0 and 1 of every minute
+      // but each tenth.
+      if (rate == 30 && (p[1] & 0x40) != 0) {
+        const int64_t minutes = h * 60 + m;
+        n -= 2 * (minutes - minutes / 10);
+      }
+      return n;
+    }
+  return -1;
+}
+
 }  // namespace qm

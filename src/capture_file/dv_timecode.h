@@ -40,4 +40,10 @@ int16_t Line_system();
 // code is out of range (hours > 24, minutes or seconds ≥ 60).
 int32_t Timecode_frame_number();
 
+// The first subcode time code pack (0x13) of a frame's first 480 bytes as a
+// count of frames since 00:00:00:00 at `rate` (25 or 30) frames a second,
+// dropped frame numbers left out when the pack's drop-frame flag is set;
+// -1 when there is none or it is out of range. Leaves the record alone.
+int64_t Timecode_Frames_Of(const uint8_t* area, int32_t rate);
+
 }  // namespace qm

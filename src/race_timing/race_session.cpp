@@ -213,6 +213,7 @@ bool Race_Session::Attach_Time(int16_t lane, int32_t heat_result, bool plus_time
   return Trapped(Where_Form("Attach_Time", frm_kanot_2), false, [&] {
     Extra(QStringLiteral("p_Active_Result = ") + QString::number(Active_Heat) +
           QStringLiteral("Lane = ") + QString::number(lane));
+    Timing_Note.clear();
     if (!File_open()) return false;
     if (m_file->Read_only()) {
       MsgBox(QStringLiteral("File is read-only!"));
@@ -273,8 +274,14 @@ bool Race_Session::Attach_Time(int16_t lane, int32_t heat_result, bool plus_time
       Write_Lane_Working(x, Active_Heat, index, offer->working);
     else
       Remove_Lane_Working(x, Active_Heat, index);
+    // Said before the results are refilled, so the windows that follow
+    // them show it with the new time.
+    if (takes_time) Timing_Note = Clock_Gap_Note(m_file->Clock(), changed.goal_field);
     const bool stored = Store_Lane_Results();
-    if (!stored) Restore_Lane_Workings(x, workings_before);
+    if (!stored) {
+      Restore_Lane_Workings(x, workings_before);
+      Timing_Note.clear();
+    }
     Complete_Result_Array();
     if (m_player) m_player->Redraw_Graphics();
     // The delta read-out counts from the winner once the first boat is in.
@@ -642,6 +649,7 @@ void Race_Session::File_Opened() {
     Take_File_Lane_Settings();
     Picked_lane = -1;
     Delta_Reference = 0;
+    Timing_Note.clear();
     correction.Deselect_Correction_Items();
     correction.orig_Start_Local_Time = m_file->Start_local_Mill_Time(Active_Heat);
     Complete_Result_Array();
@@ -655,6 +663,7 @@ void Race_Session::File_Opened() {
 
 void Race_Session::File_Closed() {
   // The file is closed already: nothing is written.
+  Timing_Note.clear();
   Clear_All_Results();
   Goal_line = {0, 0, 0, 0};
   Load_Lanes();

@@ -126,6 +126,10 @@ class Race_Session {
   // --- Results -----------------------------------------------------------
   // Returns whether the result is now in the file.
   bool Attach_Time(int16_t lane, int32_t heat_result, bool plus_time);
+  // What the last timing command should make the operator look at again
+  // (a time stored on a field next to a gap in the file's clock); empty
+  // otherwise. Cleared by the next timing command and by opening a file.
+  QString Timing_Note;
   // Writes all 16 lanes into the header and the header into the file. When
   // the write fails the header in memory is put back as it was, so nothing
   // shows a result that the file does not hold. Returns whether it was written.

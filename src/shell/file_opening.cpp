@@ -264,6 +264,7 @@ void Kanot_Core::Open_multi_file(const QString& name) {
     Stream_count = file.Num_Video_streams();
     Current_Stream_ = 1;
     labels.Lbl_capture_time = file.Last_Capture_time();
+    labels.Lbl_clock = Clock_Verdict(file.Clock());
     Set_Focus();
     Update_Form_Caption();
     labels.Lbl_filesize = File_Size_Text(File_Length(name));
@@ -302,6 +303,7 @@ void Kanot_Core::Clear_file_Data() {
   Trapped(Where_Form("Clear_file_Data", frm_kanot_2), [&] {
     Clear_Picture();
     labels.Lbl_capture_time.clear();
+    labels.Lbl_clock.clear();
     labels.Lbl_filesize.clear();
     // The heat is gone: nothing of it stays on show.
     labels.Label_heatID.clear();

@@ -48,6 +48,8 @@ class Kanot_View {
 // The file labels of the "DV data" and "Time" frames set at open.
 struct File_Labels {
   QString Lbl_capture_time;
+  // The clock check's verdict on the open file's stamps.
+  QString Lbl_clock;
   QString Lbl_filesize;
   QString Label_heatID = QStringLiteral("HeatID");
   QString Label_start_time;

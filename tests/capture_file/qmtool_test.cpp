@@ -149,6 +149,42 @@ TEST_F(Qmtool_Test, InfoAndFieldsOfALibavformatAVI) {
   }
 }
 
+TEST_F(Qmtool_Test, InfoGivesTheClockCheckOfStreamOne) {
+  qmtest::KV2_Options o;
+  o.frames = 6;
+  o.streams = 2;  // the frames of the two streams lie side by side
+  for (int32_t t : {0, 40, 120, 160, 160, 200}) o.blocks.push_back({3000000 + t, 0, 0, 0, 0});
+  const qmtest::KV2_Written kv = qmtest::Make_KV2(Tmp("two.kv2"), o);
+  ASSERT_TRUE(kv.ok);
+
+  const Run info = Qmtool({QStringLiteral("info"), kv.path, QStringLiteral("--json")});
+  ASSERT_EQ(info.status, 0) << info.err.toStdString();
+  const QJsonObject c = QJsonDocument::fromJson(info.out).object().value("clock").toObject();
+  EXPECT_EQ(c.value("verdict").toString(),
+            QStringLiteral("Clock: 1 gap, largest 80 ms at field 5; 1 repeated stamp"));
+  EXPECT_EQ(c.value("rate").toDouble(), 25.0);
+  EXPECT_EQ(c.value("nominal_rate").toDouble(), 25.0);
+  EXPECT_EQ(c.value("pictures").toInt(), 6);
+  EXPECT_EQ(c.value("stamped").toInt(), 6);
+  EXPECT_EQ(c.value("gaps").toInt(), 1);
+  EXPECT_EQ(c.value("repeats").toInt(), 1);
+  EXPECT_EQ(c.value("backwards").toInt(), 0);
+  const QJsonArray list = c.value("list").toArray();
+  ASSERT_EQ(list.size(), 2);
+  const QJsonObject gap = list.at(0).toObject(), repeat = list.at(1).toObject();
+  EXPECT_EQ(gap.value("kind").toString(), QStringLiteral("gap"));
+  EXPECT_EQ(gap.value("field").toInt(), 5);
+  EXPECT_EQ(gap.value("before_field").toInt(), 4);
+  EXPECT_EQ(gap.value("size_ms").toInt(), 80);
+  // The grid stamp of 3000120: the fields' own clock.
+  EXPECT_EQ(gap.value("stamp_ms").toInt(), 3000110);
+  EXPECT_EQ(repeat.value("kind").toString(), QStringLiteral("repeat"));
+  EXPECT_EQ(repeat.value("field").toInt(), 9);
+
+  const Run plain = Qmtool({QStringLiteral("info"), kv.path});
+  EXPECT_TRUE(plain.out.contains("\nClock: 1 gap, largest 80 ms at field 5"));
+}
+
 TEST_F(Qmtool_Test, UnopenableFileExitsWithTheMessage) {
   const QString path = Tmp("clip.mov");
   qmtest::Save_Bytes(path, qmtest::Bytes(200, 1));

@@ -17,6 +17,12 @@ void Put_LE32(uint8_t* p, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
+
+// Frame n's stamp after the first frame's.
+int32_t Capture_Offset(const Heat_Spec& recipe, int n) {
+  const bool late = recipe.dropped_after > 0 && n > recipe.dropped_after;
+  return 40 * (n - 1) + (late ? 40 : 0);
+}
 }  // namespace
 
 int32_t Marker_X(const Heat_Spec& recipe, int k) {
@@ -28,7 +34,7 @@ int32_t Marker_Y(const Heat_Spec& recipe, int k) {
 
 int32_t Field_Time(const Heat_Spec& recipe, int32_t field) {
   const int32_t frame = (field + 1) / 2;
-  const int32_t stamp = recipe.first_capture_ms + 40 * (frame - 1) - 10;
+  const int32_t stamp = recipe.first_capture_ms + Capture_Offset(recipe, frame) - 10;
   return stamp - recipe.heat_start_ms + (field % 2 == 0 ? 20 : 0);
 }
 
@@ -57,8 +63,8 @@ bool Write_Heat(const QString& path, const Heat_Spec& recipe) {
     uint8_t* blk = frame.data() + Block_Offset;
     std::memset(blk, 0, qm::Frame_Extra_Data::Stored_len);
     std::memcpy(blk, "SSCD", 4);
-    Put_LE32(blk + 24, recipe.first_capture_ms + 40 * (n - 1));
-    Put_LE32(blk + 32, recipe.local_start_ms + 2000 + 40 * (n - 1));
+    Put_LE32(blk + 24, recipe.first_capture_ms + Capture_Offset(recipe, n));
+    Put_LE32(blk + 32, recipe.local_start_ms + 2000 + Capture_Offset(recipe, n));
     if (!f.Append_DV_frame(frame.data())) return false;
   }
   f.Close_File();

@@ -20,6 +20,9 @@ struct Heat_Spec {
   int32_t first_capture_ms = 1000000;
   int32_t heat_start_ms = 1000000 - 10 - 2000;
   int32_t local_start_ms = 38793000;
+  // Frames after this one are stamped a frame later: the capture dropped
+  // one there (0: none dropped).
+  int dropped_after = 0;
 };
 
 // Marker k (1..lanes) stands at this picture point.

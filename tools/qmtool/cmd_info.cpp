@@ -22,6 +22,45 @@ QJsonValue Or_Null(F&& read) {
   }
 }
 
+QJsonValue Ms_Of(int64_t us) {
+  return us % 1000 == 0 ? QJsonValue(static_cast<qint64>(us / 1000))
+                        : QJsonValue(static_cast<double>(us) / 1000.0);
+}
+
+// The clock check of the file's stamps: rate, counts and every finding.
+QJsonObject Clock_Json(const qm::Clock_Report& r) {
+  const QJsonValue null(QJsonValue::Null);
+  QJsonObject c;
+  c.insert(QStringLiteral("verdict"), qm::Clock_Verdict(r));
+  c.insert(QStringLiteral("rate"), r.Measured() ? QJsonValue(r.Rate()) : null);
+  c.insert(QStringLiteral("step_ms"), r.Measured() ? Ms_Of(r.step_us) : null);
+  c.insert(QStringLiteral("nominal_rate"),
+           r.nominal_step_us > 0 ? QJsonValue(r.Nominal_Rate()) : null);
+  c.insert(QStringLiteral("pictures"), r.pictures);
+  c.insert(QStringLiteral("fields_per_picture"), r.fields_per_picture);
+  c.insert(QStringLiteral("stamped"), r.stamped);
+  c.insert(QStringLiteral("unstamped"), r.Unstamped());
+  c.insert(QStringLiteral("gaps"), r.gaps);
+  c.insert(QStringLiteral("repeats"), r.repeats);
+  c.insert(QStringLiteral("backwards"), r.backwards);
+  QJsonArray list;
+  for (const qm::Clock_Event& e : r.events) {
+    QJsonObject o;
+    o.insert(QStringLiteral("kind"), e.kind == qm::Clock_Event_Kind::Gap ? QStringLiteral("gap")
+                                     : e.kind == qm::Clock_Event_Kind::Repeat
+                                         ? QStringLiteral("repeat")
+                                         : QStringLiteral("backward"));
+    o.insert(QStringLiteral("picture"), e.picture);
+    o.insert(QStringLiteral("field"), e.field);
+    o.insert(QStringLiteral("before_field"), e.before_field);
+    o.insert(QStringLiteral("size_ms"), Ms_Of(e.size_us));
+    o.insert(QStringLiteral("stamp_ms"), Ms_Of(e.stamp_us));
+    list.append(o);
+  }
+  c.insert(QStringLiteral("list"), list);
+  return c;
+}
+
 QJsonObject Info_Json(qm::cls_AVI_handler& h) {
   using K = qm::Capture_Kind;
   const bool kv = h.Kind() == K::KV;
@@ -83,6 +122,7 @@ QJsonObject Info_Json(qm::cls_AVI_handler& h) {
   lanes(QStringLiteral("Heat_time"), [&](int16_t l) { return h.Heat_time(1, l); });
   lanes(QStringLiteral("Heat_Clicktime"), [&](int16_t l) { return h.Heat_Clicktime(1, l); });
   lanes(QStringLiteral("Heat_Goalfield"), [&](int16_t l) { return h.Heat_Goalfield(1, l); });
+  o.insert(QStringLiteral("clock"), Clock_Json(h.Clock()));
   return o;
 }
 
@@ -153,6 +193,7 @@ int Run_Info(qmtool::Session& session, qmtool::Args& args) {
                                         "Heat_Clicktime",
                                         "Heat_Goalfield"};
     for (const char* key : order) out << key << ": " << Plain(o.value(QLatin1String(key))) << "\n";
+    out << qm::Clock_Verdict(h.Clock()) << "\n";
   }
   out.flush();
   h.Close_File();

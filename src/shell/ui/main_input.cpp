@@ -110,6 +110,10 @@ bool Frm_kanot_2::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Slider_play) {
     if (t == QEvent::KeyPress) return Slider_Key(static_cast<QKeyEvent*>(event));
     if (t == QEvent::Wheel) return true;  // the wheel does not move the player
+  } else if (watched == Lbl_clock && t == QEvent::MouseButtonPress &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    Lbl_clock_Click();
+    return true;
   } else if (watched == Lbl_delta_time && t == QEvent::MouseButtonPress) {
     core.player.Lbl_delta_time_Click();
     return true;

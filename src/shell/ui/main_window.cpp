@@ -100,7 +100,10 @@ Frm_kanot_2::Frm_kanot_2(QWidget* parent) : QMainWindow(parent) {
   Build_Controls();
   Build_Menus();
   correction_listener_ = core.session.on_changed.size();
-  core.session.on_changed.push_back([this] { Show_Correction(); });
+  core.session.on_changed.push_back([this] {
+    Show_Correction();
+    Show_Timing_Note();
+  });
   Key_State::Instance();
   Window_Loaded(this);
 }
@@ -142,6 +145,13 @@ void Frm_kanot_2::Build_Controls() {
       Read_Out(frm_DV_AUX, blue, false, QStringLiteral("Indicates camera real-time clock"));
   Label1 = Caption_Label(frm_DV_AUX, QStringLiteral("Capture time"));
   Lbl_capture_time = Read_Out(frm_DV_AUX, blue, false, QStringLiteral("PC time for capture"));
+  Lbl_clock = new QLabel(frm_DV_AUX);
+  Lbl_clock->setObjectName(QStringLiteral("Lbl_clock"));
+  Lbl_clock->setWordWrap(true);
+  Lbl_clock->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Lbl_clock->setCursor(Qt::PointingHandCursor);
+  Lbl_clock->setToolTip(QStringLiteral("Check of the file's time stamps: click for the list"));
+  Lbl_clock->installEventFilter(this);
   Label7 = Caption_Label(frm_DV_AUX, QStringLiteral("File size"));
   Lbl_filesize = Read_Out(frm_DV_AUX, blue, true, QStringLiteral("Size of the current file"));
   {
@@ -157,6 +167,11 @@ void Frm_kanot_2::Build_Controls() {
         cap->setGeometry(6, y, w, 16);
         val->setGeometry(6, y + 16, w, 20);
         y += 16 + 24;
+        // The clock verdict goes right under the capture time, two lines.
+        if (val == Lbl_capture_time) {
+          Lbl_clock->setGeometry(6, y - 2, w, 30);
+          y += 30;
+        }
       } else {
         cap->setGeometry(6, y, 80, 20);
         val->setGeometry(90, y, Column_Width - 96, 20);
@@ -285,6 +300,7 @@ void Frm_kanot_2::Build_Controls() {
                                {Lbl_exp_time, "Shutter"},
                                {Lbl_cam_time, "Camera time"},
                                {Lbl_capture_time, "Capture time"},
+                               {Lbl_clock, "Clock check"},
                                {Lbl_filesize, "File size"},
                                {Picture_logo, "Logo"},
                                {Label_heatID, "Heat ID"},
@@ -360,6 +376,8 @@ void Frm_kanot_2::State_Changed() {
   Lbl_cam_time->setText(r.Lbl_cam_time);
   Lbl_exp_time->setText(r.Lbl_exp_time);
   Lbl_capture_time->setText(core.labels.Lbl_capture_time);
+  Lbl_clock->setText(core.labels.Lbl_clock);
+  Show_Timing_Note();
   Lbl_filesize->setText(core.labels.Lbl_filesize);
   Label_heatID->setText(core.labels.Label_heatID);
   Label_start_time->setText(core.labels.Label_start_time);

@@ -29,6 +29,7 @@ class QTimer;
 namespace qm::ui {
 
 class Frm_about;
+class Frm_clock_list;
 class Finish_Strip_Window;
 class Frm_kanot_2;
 class Judging_Loupe;
@@ -154,6 +155,12 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   QLabel* Lbl_cam_time = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Lbl_capture_time = nullptr;
+  // The clock check's verdict; a click opens its list (clock_list).
+  QLabel* Lbl_clock = nullptr;
+  Frm_clock_list* clock_list = nullptr;
+  void Lbl_clock_Click();
+  // Over the picture's foot: the session's note on the last timing command.
+  QLabel* Lbl_timing_note = nullptr;
   QLabel* Label7 = nullptr;
   QLabel* Lbl_filesize = nullptr;
   QGroupBox* Frm_options = nullptr;
@@ -256,6 +263,7 @@ class Frm_kanot_2 : public QMainWindow, public Kanot_View, public Loaded_Window 
   void Option_Clicked();
   void Timer_keyb();
   void Show_Correction();
+  void Show_Timing_Note();
   void Intro_Next(int ms);
   void Intro_Step();
   void End_Intro();
