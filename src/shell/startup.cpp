@@ -267,11 +267,11 @@ void Associate_File_Extension(const QString& program) {
         {packages + QStringLiteral("/quaymark-kv2.xml"), mime_xml},
         {apps + QStringLiteral("/quaymark.desktop"), desktop},
     };
-    for (const auto& [path, content] : files) {
+    for (const auto& file : files) {
       if (!Trapped_Own(
               false,
               [&] {
-                Write_Whole_File(path, content);
+                Write_Whole_File(file.first, file.second);
                 return true;
               },
               [](const Failure_Report&) {})) {
