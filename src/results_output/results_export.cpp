@@ -440,10 +440,8 @@ bool Results_Export::Auto_Export(const Heat_Facts& facts, const Result_Rows& row
     failure = Err_Description(Err_Internal);
   }
   if (!failure.isEmpty()) {
-    const QString text = QStringLiteral(
-                             "Automatic export failed, tried again at the next "
-                             "change: ") +
-                         failure;
+    const QString text = QStringLiteral("Automatic export failed: ") + failure +
+                         QStringLiteral(" (tried again at the next change)");
     // Told once, however many changes fail the same way.
     if (text != Text_export_status) {
       Text_export_status = text;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,12 +96,14 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
     Focus_Main();
   });
   Lbl_export_status = new QLabel;
-  Lbl_export_status->setWordWrap(true);
   Lbl_export_status->setAccessibleName(QStringLiteral("Export status"));
   QFont status_font = Lbl_export_status->font();
   status_font.setBold(false);
   Lbl_export_status->setFont(status_font);
-  Lbl_export_status->hide();
+  // One line, always in place: a status that comes and goes must neither
+  // make the window taller nor wider; the whole text is its tooltip.
+  Lbl_export_status->setFixedHeight(QFontMetrics(status_font).height());
+  Lbl_export_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   ecol->addWidget(Lbl_export_status);
   connect(Cmd_export, &QPushButton::clicked, this, [this] { Cmd_export_Click(); });
 
@@ -234,7 +237,10 @@ void Results_Output_Frames::Show_State() {
   Opt_exp_format[2]->setChecked(export_.Opt_exp_format == Export_Format::LIF);
   Chk_auto_export->setChecked(export_.Auto_export);
   Lbl_export_status->setText(export_.Text_export_status);
-  Lbl_export_status->setVisible(!export_.Text_export_status.isEmpty());
+  Lbl_export_status->setToolTip(export_.Text_export_status);
+  Lbl_export_status->setStyleSheet(export_.Text_export_status.startsWith(QLatin1String("Automatic"))
+                                       ? QStringLiteral("color: red;")
+                                       : QString());
   Text_export_mess->setPlainText(QString(export_.Text_export_mess).replace("\r\n", "\n"));
   const bool was_hidden = Frm_export_mess->isHidden();
   Frm_export_mess->setVisible(export_.Frm_export_mess_visible);
