@@ -205,6 +205,24 @@ void Marathon_Seeds() {
   Put("fuzz_marathon_results", QStringLiteral("results"), Read(results.XML_Filename()));
 }
 
+void Start_List_Seeds() {
+  // A result office's event file with quoted commas, a comment, blanks
+  // before competitor lines and names beyond ASCII, in UTF-8 and Latin-1;
+  // and a people file.
+  const QString evt = QStringLiteral(
+      "; Sj\u00f6\u00e5 Regatta\r\n"
+      "12,1,1,\"Men K1 200m, Final A\",,\r\n"
+      ",101,3,Nilsson,\u00c5ke,\"Kanot, Sj\u00f6\u00e5\"\r\n"
+      " ,102,5,\"O\"\"Brien\",Sean,IRL\r\n"
+      "12,1,2,Men K1 200m Final B\r\n"
+      ",201,3,Berg,Ola,NOR\r\n"
+      "7,2,,Women C1 500m\r\n");
+  Put("fuzz_startlist", QStringLiteral("evt_utf8"), evt.toUtf8());
+  Put("fuzz_startlist", QStringLiteral("evt_latin1"), evt.toLatin1());
+  Put("fuzz_startlist", QStringLiteral("ppl"),
+      QByteArrayLiteral("; people\r\n101,Nilsson,\"\xC5ke, Per\",Kanot\r\n102,Berg,Ola,NOR\r\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +235,7 @@ int main(int argc, char** argv) {
   Header_Seeds();
   Ini_Seeds();
   Marathon_Seeds();
+  Start_List_Seeds();
   std::printf("qm_fuzz_seeds: %d seeds in %s\n", written, argv[1]);
   return 0;
 }

@@ -49,6 +49,7 @@ targets=(
   "fuzz_ini ini"
   "fuzz_marathon_sheet marathon"
   "fuzz_marathon_results marathon"
+  "fuzz_startlist startlist"
 )
 failed=()
 for entry in "${targets[@]}"; do

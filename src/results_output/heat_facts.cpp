@@ -17,6 +17,7 @@ Heat_Facts Heat_Facts_Of(const cls_AVI_handler& file) {
   f.last_capture = file.Last_Capture_time();
   f.capture_host = file.Computer_name();
   f.start_local_ms = file.Start_local_Mill_Time(1);
+  f.correction_ms = file.Heat_Start_Correction(1);
   if (!file.Unreadable().isEmpty()) f.unreadable_message = file.Unreadable_Message();
   return f;
 }

@@ -20,6 +20,7 @@ struct Heat_Facts {
   QString last_capture;        // last capture time text
   QString capture_host;        // the capture computer's name
   int32_t start_local_ms = 0;  // local start time of day of heat 1
+  int32_t correction_ms = 0;   // start correction of heat 1
   // The operator's message when part of the race data could not be read:
   // such a heat's results are not given out. Empty otherwise.
   QString unreadable_message;

@@ -26,8 +26,9 @@ void Require_Name_Inside_Folder(const QString& name) {
 
 void Remove_Stale_Result_Temps(const QString& folder) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  const QFileInfoList temps =
-      QDir(folder).entryInfoList({QStringLiteral(".QM_Result_*.part")}, QDir::Files | QDir::Hidden);
+  const QFileInfoList temps = QDir(folder).entryInfoList(
+      {QStringLiteral(".QM_Result_*.part"), QStringLiteral(".*.lif.part")},
+      QDir::Files | QDir::Hidden);
   for (const QFileInfo& t : temps) {
     // A write in progress (another station on a shared folder) is seconds old.
     if (t.lastModified().toUTC().secsTo(now) < Stale_Temp_Seconds) continue;

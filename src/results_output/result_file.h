@@ -21,7 +21,7 @@ QString Result_Temp_Path(const QString& target);
 // failure.
 void Write_Result_File(const QString& target, const QByteArray& bytes);
 
-// Removes the hidden "QM_Result_*" temporaries in `folder` that a crash left
+// Removes the hidden "QM_Result_*" and "*.lif" temporaries in `folder` that a crash left
 // (those older than Stale_Temp_Seconds; a younger one may be another
 // station's write in progress). Write_Result_File does it before each write.
 inline constexpr int Stale_Temp_Seconds = 120;

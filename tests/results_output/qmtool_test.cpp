@@ -1,6 +1,7 @@
 // qmtool export and print, each in its own process, on a KV2 file written by
 // our own writer.
 #include "fixtures/kv_fixtures.h"
+#include "platform/settings.h"
 #include "support/run_program.h"
 #include "support/test_env.h"
 
@@ -79,6 +80,30 @@ TEST_F(Qmtool_Output_Test, ExportWritesTheFilesAndPrintsTheirPaths) {
   EXPECT_TRUE(x.contains("<competitor nbr=\"4\">")) << x.toStdString();
   EXPECT_TRUE(x.contains("<race>"));
   EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST_F(Qmtool_Output_Test, ExportLifWithTheStartListOfTheSettings) {
+  Time_Lanes();
+  const QString lists = Tmp("lists");
+  QDir().mkpath(lists);
+  {
+    QFile f(lists + "/lynx.evt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("3,1,2,H1\r\n,77,4,Lund,Eva,\"Club, Town\"\r\n,78,x\r\n");
+  }
+  qm::Write_Ini_String("Settings", "Startlist_folder", lists);
+  EXPECT_EQ(Qmtool({"export", w.path, "--csv", "--lif", "--folder", out}).status, 2);
+  const Run_Result r = Qmtool({"export", w.path, "--lif", "--folder", out});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const QString lif = out + QStringLiteral("/003-1-02.lif");
+  EXPECT_EQ(r.out, (lif + "\n").toUtf8());
+  EXPECT_TRUE(r.err.contains("lynx.evt line 3")) << r.err.toStdString();
+  const QByteArray b = Read(lif);
+  // The start list's event name, matched by the heat ID.
+  EXPECT_TRUE(b.startsWith("3,1,2,H1,,,")) << b.toStdString();
+  EXPECT_TRUE(b.contains("\r\n1,77,4,Lund,Eva,\"Club, Town\",")) << b.toStdString();
+  EXPECT_TRUE(b.contains("\r\nDQ,,5,")) << b.toStdString();
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList("003-1-02.lif"));
 }
 
 TEST_F(Qmtool_Output_Test, PrintWritesPdfAndLayout) {

@@ -11,17 +11,20 @@
 #include "results_output/ui/form_lcs_preview.h"
 #include "results_output/ui/printer_device.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qm::ui {
@@ -55,10 +58,15 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
   auto* ecol = new QVBoxLayout(Frm_export);
   auto* top = new QHBoxLayout;
   Frm_export_format = new QGroupBox(QStringLiteral("Export format"));
-  auto* fcol = new QVBoxLayout(Frm_export_format);
+  // The formats side by side and the check item below them: as tall as two
+  // formats were, so the window still fits a 900-pixel screen.
+  auto* fgrid = new QVBoxLayout(Frm_export_format);
+  auto* fcol = new QHBoxLayout;
+  fgrid->addLayout(fcol);
   Opt_exp_format[0] = new QRadioButton(QStringLiteral("CSV"));
   Opt_exp_format[1] = new QRadioButton(QStringLiteral("XML"));
-  for (int i = 0; i < 2; ++i) {
+  Opt_exp_format[2] = new QRadioButton(QStringLiteral("LIF"));
+  for (int i = 0; i < 3; ++i) {
     fcol->addWidget(Opt_exp_format[static_cast<size_t>(i)]);
     connect(Opt_exp_format[static_cast<size_t>(i)], &QRadioButton::clicked, this,
             [this, i] { export_.Opt_exp_format_Click(i + 1); });
@@ -82,6 +90,22 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
   dcol->addWidget(Lbl_export_folder);
   dcol->addWidget(Text_remote);
   ecol->addWidget(Frm_export_folder);
+  Chk_auto_export = new QCheckBox(QStringLiteral("Export after every change"));
+  fgrid->addWidget(Chk_auto_export);
+  connect(Chk_auto_export, &QCheckBox::clicked, this, [this](bool on) {
+    export_.Chk_auto_export_Click(on, Facts(), session_.rows);
+    Focus_Main();
+  });
+  Lbl_export_status = new QLabel;
+  Lbl_export_status->setAccessibleName(QStringLiteral("Export status"));
+  QFont status_font = Lbl_export_status->font();
+  status_font.setBold(false);
+  Lbl_export_status->setFont(status_font);
+  // One line, always in place: a status that comes and goes must neither
+  // make the window taller nor wider; the whole text is its tooltip.
+  Lbl_export_status->setFixedHeight(QFontMetrics(status_font).height());
+  Lbl_export_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  ecol->addWidget(Lbl_export_status);
   connect(Cmd_export, &QPushButton::clicked, this, [this] { Cmd_export_Click(); });
 
   // Export message: yellow, read-only, hidden until an export succeeds.
@@ -146,6 +170,9 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
 
   export_.Load_Export_format();
   export_.Load_Export_Folder();
+  export_.Load_Auto_Export();
+  listener_ = session_.on_changed.size();
+  session_.on_changed.push_back([this] { Session_Changed(); });
 
   using C = Frm_results::Command;
   window_.Set_Command(C::Print_results, [this] { Handle_Print_results(); });
@@ -159,7 +186,19 @@ Results_Output_Frames::Results_Output_Frames(Frm_results& window, Race_Session& 
   Show_State();
 }
 
-Results_Output_Frames::~Results_Output_Frames() = default;
+Results_Output_Frames::~Results_Output_Frames() {
+  if (listener_ < session_.on_changed.size()) session_.on_changed[listener_] = nullptr;
+}
+
+void Results_Output_Frames::Session_Changed() {
+  if (change_pending_) return;
+  change_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    change_pending_ = false;
+    Trapped(Where_Form("Auto_Export", "Frm_results"),
+            [&] { export_.Results_Changed(Facts(), session_.rows); });
+  });
+}
 
 void Results_Output_Frames::Look_For_Printers() {
   Check_Printer_And_Footer();
@@ -197,6 +236,13 @@ void Results_Output_Frames::Show_State() {
     Text_remote->setPlainText(export_.Text_remote);
   Opt_exp_format[0]->setChecked(export_.Opt_exp_format == Export_Format::CSV);
   Opt_exp_format[1]->setChecked(export_.Opt_exp_format == Export_Format::XML);
+  Opt_exp_format[2]->setChecked(export_.Opt_exp_format == Export_Format::LIF);
+  Chk_auto_export->setChecked(export_.Auto_export);
+  Lbl_export_status->setText(export_.Text_export_status);
+  Lbl_export_status->setToolTip(export_.Text_export_status);
+  Lbl_export_status->setStyleSheet(export_.Text_export_status.startsWith(QLatin1String("Automatic"))
+                                       ? QStringLiteral("color: red;")
+                                       : QString());
   Text_export_mess->setPlainText(QString(export_.Text_export_mess).replace("\r\n", "\n"));
   const bool was_hidden = Frm_export_mess->isHidden();
   Frm_export_mess->setVisible(export_.Frm_export_mess_visible);

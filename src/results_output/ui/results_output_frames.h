@@ -1,8 +1,8 @@
 #pragma once
 // The results window's output frames: "Results export" (format, folder,
-// "Export"), the export message, and "Printer" (preview or printer), with
-// the print commands of its menus. Thin: the state and the work are the
-// core's Results_Export and Results_Printer.
+// "Export", "Export after every change" and its status), the export message, and "Printer" (preview
+// or printer), with the print commands of its menus. Thin: the state and the work are the core's
+// Results_Export and Results_Printer.
 
 #include "picture_display/finish_picture.h"
 #include "results_output/printing.h"
@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -74,7 +75,9 @@ class Results_Output_Frames : public QObject {
   // --- Controls -----------------------------------------------------------
   QGroupBox* Frm_export = nullptr;
   QGroupBox* Frm_export_format = nullptr;
-  std::array<QRadioButton*, 2> Opt_exp_format{};  // 1 CSV, 2 XML at 0, 1
+  std::array<QRadioButton*, 3> Opt_exp_format{};  // 1 CSV, 2 XML, 3 LIF at 0, 1, 2
+  QCheckBox* Chk_auto_export = nullptr;
+  QLabel* Lbl_export_status = nullptr;  // what the automatic export did
   QGroupBox* Frm_export_folder = nullptr;
   QLabel* Lbl_export_folder = nullptr;
   QPlainTextEdit* Text_remote = nullptr;
@@ -93,6 +96,9 @@ class Results_Output_Frames : public QObject {
   bool File_Check();
   Heat_Facts Facts() const;
   void Focus_Main();
+  // The session changed: looked at once the change is complete (a command
+  // changes the session several times on its way).
+  void Session_Changed();
 
   Frm_results& window_;
   Race_Session& session_;
@@ -101,6 +107,8 @@ class Results_Output_Frames : public QObject {
   Results_Printer printer_;
   Form_LCS_preview* preview_ = nullptr;
   Print_Player* player_ = nullptr;
+  size_t listener_ = 0;  // our entry in the session's on_changed
+  bool change_pending_ = false;
 };
 
 }  // namespace qm::ui

@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 #include "platform/trace.h"
 #include "race_timing/lane_result.h"
+#include "results_output/lif_export.h"
 #include "results_output/ui/frm_export.h"
 #include "results_output/ui/print_window.h"
 #include "results_output/ui/results_output_frames.h"
@@ -92,6 +93,10 @@ void Frm_kanot_2::Build_Menus() {
   });
   item_select_logo = item(menu_settings, QStringLiteral("Select Logo file"),
                           [this] { item_select_logo_file_Click(); });
+  item(menu_settings, QStringLiteral("Start list folder"), [this] {
+    item_start_list_folder_Click();
+    Set_Focus();
+  });
 
   // "Help": opened with Ctrl held, it brings "Specials" out.
   menu_help = bar->addMenu(QStringLiteral("Help"));
