@@ -180,6 +180,43 @@ TEST_F(Finish_Picture, Demo_Heat_Field_And_Strip_Carry_The_Ranking) {
   Expect_Carries(strip_jpg, event, start, lines);
 }
 
+// qmtool takes the crews from the start list in the settings' folder, matched
+// by the heat ID (the demo heat is 12: event 12, round 1, heat 1).
+TEST_F(Finish_Picture, The_Start_List_Of_The_Settings_Names_The_Crews) {
+  {
+    qm::cls_AVI_handler file;
+    qm::Race_Session race;
+    qm::File_Player player(file);
+    ASSERT_TRUE(qm::Open_For_Timing(heat, file, race, player));
+    Time(race, player, {{Lane(2).lane, Lane(2).field}, {Lane(5).lane, Lane(5).field}});
+  }
+  const QString lists = Tmp("lists");
+  ASSERT_TRUE(QDir().mkpath(lists));
+  {
+    QFile f(lists + QStringLiteral("/lynx.evt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "; demo\r\n11,1,1,Other\r\n,9,2,Wrong,Crew,X\r\n"
+        "12,1,1,K1 Men 500m\r\n,41,2,Berg,Anna,\"Club, North\"\r\n,55,5,Lund,Eva,SWE\r\n");
+  }
+  qm::Write_Ini_String(QStringLiteral("Settings"), QStringLiteral("Startlist_folder"), lists);
+  const bool two_first = clock.Field_Instant(Lane(2).field) <= clock.Field_Instant(Lane(5).field);
+  const QString two = QStringLiteral(";41;2;Berg;Anna;Club, North;") +
+                      Shown_Time(clock.Field_Instant(Lane(2).field), 2);
+  const QString five =
+      QStringLiteral(";55;5;Lund;Eva;SWE;") + Shown_Time(clock.Field_Instant(Lane(5).field), 2);
+  const QStringList lines =
+      two_first ? QStringList{"1" + two, "2" + five} : QStringList{"1" + five, "2" + two};
+  const QString jpg = Tmp("named.jpg");
+  const qmtest::Run_Result r =
+      qmtest::Qmtool({QStringLiteral("picture"), heat, QStringLiteral("--field"),
+                      QString::number(Lane(2).field), QStringLiteral("-o"), jpg});
+  qm::Write_Ini_String(QStringLiteral("Settings"), QStringLiteral("Startlist_folder"), QString());
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  Expect_Carries(jpg, QStringLiteral("Quaymark Demo Regatta"), Clock_Text(clock.start_local_mill),
+                 lines);
+}
+
 // A tie (two lanes on one field), statuses, a start correction, times to the
 // thousandth and crews from a lookup; the lane without a result has no line.
 TEST_F(Finish_Picture, Tie_Statuses_Correction_And_Crews) {

@@ -7,6 +7,7 @@
 #include "picture_display/finish_strip.h"
 #include "race_timing/file_player.h"
 #include "race_timing/race_session.h"
+#include "shell/start_list_crews.h"
 
 #include <QTextStream>
 
@@ -60,7 +61,8 @@ int Run_Picture(qmtool::Session& session, qmtool::Args& args) {
     picture = qm::Finish_Field_Picture(file, race, *field, 1, rotated);
     if (picture.isNull()) return session.Finish(false);
   }
-  return session.Finish(qm::Save_Finish_Picture(picture, qm::Finish_Metadata_Of(race), *out));
+  return session.Finish(qm::Save_Finish_Picture(
+      picture, qm::Finish_Metadata_Of(race, qm::Start_List_Crews(race.rows.Lbl_heat)), *out));
 }
 
 const qmtool::Registrar reg{

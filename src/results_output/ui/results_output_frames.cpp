@@ -10,6 +10,7 @@
 #include "results_output/heat_facts.h"
 #include "results_output/ui/form_lcs_preview.h"
 #include "results_output/ui/printer_device.h"
+#include "shell/start_list_crews.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -337,7 +338,9 @@ void Results_Output_Frames::Handle_Save_Finish_Picture() {
       MsgBox(QStringLiteral("No picture to save!"));
       return;
     }
-    if (!Save_Finish_Picture(picture, Finish_Metadata_Of(session_, crews), path)) return;
+    if (!Save_Finish_Picture(
+            picture, Finish_Metadata_Of(session_, Start_List_Crews(session_.rows.Lbl_heat)), path))
+      return;
     export_.Text_export_mess = QStringLiteral("Saved finish picture to file:\r\n") + path;
     export_.Frm_export_mess_visible = true;
     Show_State();

@@ -53,8 +53,6 @@ class Results_Output_Frames : public QObject {
   // or the field on show where no strip can be made (set by the main window;
   // without it the field on show).
   std::function<QImage()> finish_picture;
-  // The start list's crews for the ranking the picture carries.
-  Crew_Lookup crews;
 
   // Looks for the default printer (Check_Printer, margins, footer) and
   // offers it in the "Printer" frame.
