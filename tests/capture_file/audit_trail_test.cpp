@@ -130,7 +130,10 @@ TEST_F(Audit_Trail_Test, JournalLineCutShortIsPassedOverAndTheNextStartsAfresh) 
   ASSERT_TRUE(j.open(QIODevice::Append));
   j.write(qm::Audit_Line(again));
   j.close();
-  EXPECT_EQ(qm::Full_Audit_Trail(x, path).size(), 3u);
+  const std::vector<qm::Audit_Entry> all = qm::Full_Audit_Trail(x, path);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[1].lane, 4);
+  EXPECT_EQ(all[3].lane, 6);
 }
 
 TEST_F(Audit_Trail_Test, TrailSurvivesAWriteCutAtEveryByteOfAMoveToItsJournal) {

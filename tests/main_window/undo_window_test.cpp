@@ -33,7 +33,7 @@ QAction* Edit_Item(QMainWindow* window, int index) {
 
 qm::ui::Result_History_Dialog* History_Shown() {
   for (QWidget* t : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<qm::ui::Result_History_Dialog*>(t); d && d->isVisible()) return d;
+    if (auto* d = dynamic_cast<qm::ui::Result_History_Dialog*>(t); d && d->isVisible()) return d;
   return nullptr;
 }
 

@@ -31,13 +31,13 @@ Undo_Menu Add_Undo_Menu(QMenuBar* bar, QWidget* owner, Race_Session& session, bo
   QObject::connect(m.redo, &QAction::triggered, owner, [&stack] { stack.redo(); });
   const auto update = [&stack, undo = m.undo, redo = m.redo, undo_key, redo_key] {
     undo->setEnabled(stack.canUndo());
-    undo->setText((stack.canUndo() ? QStringLiteral("Undo: ") + stack.undoText()
-                                   : QStringLiteral("Undo")) +
-                  undo_key);
+    undo->setText(
+        (stack.canUndo() ? QStringLiteral("Undo: ") + stack.undoText() : QStringLiteral("Undo")) +
+        undo_key);
     redo->setEnabled(stack.canRedo());
-    redo->setText((stack.canRedo() ? QStringLiteral("Redo: ") + stack.redoText()
-                                   : QStringLiteral("Redo")) +
-                  redo_key);
+    redo->setText(
+        (stack.canRedo() ? QStringLiteral("Redo: ") + stack.redoText() : QStringLiteral("Redo")) +
+        redo_key);
   };
   QObject::connect(&stack, &QUndoStack::indexChanged, owner, update);
   QObject::connect(&stack, &QUndoStack::cleanChanged, owner, update);
