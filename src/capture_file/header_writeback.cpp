@@ -2,6 +2,7 @@
 // leaves the old or the new header: the new header goes first into a journal
 // record (in the KV filler, or beside an AVI file), then into its place, and
 // the record is cleared last. Opening a file replays a whole record.
+#include "capture_file/audit_trail.h"
 #include "capture_file/avi_handler.h"
 #include "capture_file/avi_handler_detail.h"
 #include "capture_file/xml_header.h"
@@ -13,8 +14,10 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 namespace qm {
 
@@ -81,6 +84,19 @@ std::optional<Journal_Record> Read_Sidecar(const QString& path) {
   } catch (const Failure&) {
     return std::nullopt;
   }
+}
+
+// The header text; when it would pass `room` bytes the oldest audit entries
+// move to their journal first.
+QByteArray Text_Within(Cls_XML_header& header, const QString& capture_path, int64_t room,
+                       const std::function<QByteArray()>& text_of) {
+  QByteArray text = text_of();
+  if (text.size() <= room || !Has_Audit_Entries(header)) return text;
+  // A batch with room to spare, so that the journal is not appended to at
+  // every later write.
+  const int64_t target = room - room / 4;
+  Move_Oldest_Audit_Entries(header, capture_path, [&] { return text_of().size() <= target; });
+  return text_of();
 }
 
 }  // namespace
@@ -205,7 +221,11 @@ void cls_AVI_handler::Write_Header_KV(bool journal) {
     f = &own;
   }
   Line(10);
-  const QByteArray text = Header_Text_For_File();
+  int64_t room = KV_XML_max;
+  if (rec.Header_len > 0)
+    room = std::min<int64_t>(room, int64_t{rec.Header_len} - KV_XML_start - KV_XML_zero_tail);
+  const QByteArray text =
+      Text_Within(*m_XML, m_File_name, room, [this] { return Header_Text_For_File(); });
   const int64_t len = text.size();
   if (len > KV_XML_max)
     Raise(Err_Overflow,
@@ -254,7 +274,9 @@ void cls_AVI_handler::Write_Header_KV(bool journal) {
 
 void cls_AVI_handler::Write_Header_AVI() {
   Line(50);
-  const QByteArray text = Header_Text_For_File();
+  const QByteArray text =
+      Text_Within(*m_XML, m_File_name, int64_t{m_XML_chunk_size} - KV_XML_zero_tail,
+                  [this] { return Header_Text_For_File(); });
   const int64_t pos = static_cast<int64_t>(m_XML_chunk_pos_) + 8;
   if (text.size() + KV_XML_zero_tail > m_XML_chunk_size)
     Raise(Err_Overflow,

@@ -9,9 +9,14 @@
 #include "platform/settings.h"
 #include "platform/trace.h"
 #include "race_timing/mill_time.h"
+#include "race_timing/result_commands.h"
+#include "race_timing/result_history.h"
 
 #include <QFont>
 #include <QPainter>
+#include <QUndoStack>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -27,6 +32,62 @@ struct Lane_Snapshot {
   int32_t time, click, field;
 };
 }  // namespace
+
+namespace {
+// Stored texts of header nodes: read and put back as they stand.
+QString Raw(const Cls_XML_header& x, const QString& xpath) {
+  const Xml_Node n = x.DOM().Select_Single_Node(xpath);
+  if (!n) Raise(Err_Object_Missing);
+  return n.Text();
+}
+void Set_Raw(Cls_XML_header& x, const QString& xpath, const QString& text) {
+  Xml_Node n = x.DOM().Select_Single_Node(xpath);
+  if (!n) Raise(Err_Object_Missing);
+  n.Set_Text(text);
+}
+QString Lane_Node(int slot, const char* leaf) {
+  return QStringLiteral("//heat_record[@id='%1']//lane_record[@id='%2']/%3")
+      .arg(Race_Session::Active_Heat)
+      .arg(slot)
+      .arg(QLatin1String(leaf));
+}
+QString Correction_Node() {
+  return QStringLiteral("//heat_record[@id='%1']/heat_correction_mill")
+      .arg(Race_Session::Active_Heat);
+}
+QStringList Marker_Nodes(int slot) {
+  return {QStringLiteral("//lane_x_%1").arg(slot), QStringLiteral("//lane_y_%1").arg(slot)};
+}
+const QStringList Goal_Nodes{QStringLiteral("//goal_x_1"), QStringLiteral("//goal_y_1"),
+                             QStringLiteral("//goal_x_2"), QStringLiteral("//goal_y_2")};
+QStringList Raws(const Cls_XML_header& x, const QStringList& xpaths) {
+  QStringList out;
+  for (const QString& p : xpaths) out << Raw(x, p);
+  return out;
+}
+void Set_Raws(Cls_XML_header& x, const QStringList& xpaths, const QStringList& texts) {
+  for (qsizetype i = 0; i < xpaths.size() && i < texts.size(); ++i) Set_Raw(x, xpaths[i], texts[i]);
+}
+// The numbers of stored texts for the trail ("000" is 0).
+QString Numbers(const QStringList& texts) {
+  QStringList out;
+  for (const QString& t : texts) out << QString::number(t.trimmed().toLongLong());
+  return out.join(QLatin1Char(','));
+}
+
+// The header's values put back and the trail's new entries taken out after a
+// write that did not happen.
+template <typename Restore>
+bool Write_Or_Put_Back(cls_AVI_handler& file, const QString& trail_before, Restore restore) {
+  if (file.Write_XML_header()) return true;
+  restore();
+  Restore_Audit(file.XML_header(), trail_before);
+  return false;
+}
+}  // namespace
+
+Race_Session::Race_Session() : m_undo(std::make_unique<QUndoStack>()) {}
+Race_Session::~Race_Session() = default;
 
 bool Race_Session::File_open() const {
   return m_file && m_file->File_open();
@@ -263,27 +324,40 @@ bool Race_Session::Attach_Time(int16_t lane, int32_t heat_result, bool plus_time
       changed.time = offer->working.time_ms;
       changed.goal_field = Checked_Int16(offer->goal_field);
     }
-    slot = changed;
+    const bool had_result = !Is_No_Result(slot.time);
     Trace_Text(QStringLiteral("Attach_Time lane ") + QString::number(lane) + QStringLiteral(" = ") +
                QString::number(changed.time));
-    // The lane's working goes with the header write: a time taken any other
-    // way leaves none behind, and a failed write puts the old one back.
+    // The heat as the header will hold it: all 16 lanes from the arrays
+    // with this one changed, and the lane's working (a time taken any other
+    // way leaves none behind).
     Cls_XML_header& x = m_file->XML_header();
-    const QString workings_before = Lane_Workings_Snapshot(x);
+    const Result_State before = Stored_Results();
+    Result_State after = before;
+    for (size_t l = 0; l < Result_Slots; ++l) {
+      const Lane_result& r = static_cast<int>(l) == index ? changed : arrays.all[l];
+      after.lanes[l] = {QString::number(r.time), QString::number(r.click_time),
+                        QString::number(r.goal_field)};
+    }
     if (offer)
       Write_Lane_Working(x, Active_Heat, index, offer->working);
     else
       Remove_Lane_Working(x, Active_Heat, index);
+    after.workings = Lane_Workings_Snapshot(x);
+    Restore_Lane_Workings(x, before.workings);
+    QString text = QStringLiteral("lane %1 ").arg(lane);
+    QString command;
+    if (!takes_time) {
+      command = heat_result == No_result ? QStringLiteral("clear lane") : QStringLiteral("status");
+      text += heat_result == No_result ? QStringLiteral("cleared") : Status_Text(heat_result);
+    } else {
+      command = had_result ? QStringLiteral("override") : QStringLiteral("set time");
+      text += QStringLiteral("time ") + Display_Mill_Time(changed.time, false).trimmed();
+    }
     // Said before the results are refilled, so the windows that follow
     // them show it with the new time.
     if (takes_time) Timing_Note = Clock_Gap_Note(m_file->Clock(), changed.goal_field);
-    const bool stored = Store_Lane_Results();
-    if (!stored) {
-      Restore_Lane_Workings(x, workings_before);
-      Timing_Note.clear();
-    }
-    Complete_Result_Array();
-    if (m_player) m_player->Redraw_Graphics();
+    const bool stored = Push(new Lane_Result_Command(*this, text, command, before, after));
+    if (!stored) Timing_Note.clear();
     // The delta read-out counts from the winner once the first boat is in.
     if (stored && takes_time && Count_Real_Times(arrays) == 1)
       Delta_Reference = m_file->Multi_TimeStamp(Active_Heat);
@@ -400,7 +474,15 @@ void Race_Session::Clear_All_Results_Command() {
         MsgBox(QStringLiteral("This will clear all stored results for this heat, are you sure?"),
                Buttons::OK_Cancel, QStringLiteral("Clear results"), Icon::None, 2);
     if (a != Answer::OK) return;
-    Clear_All_Results();
+    bow_offer.reset();
+    const Result_State before = Stored_Results();
+    Result_State after;
+    Cls_XML_header& x = m_file->XML_header();
+    Remove_All_Lane_Workings(x, Active_Heat);
+    after.workings = Lane_Workings_Snapshot(x);
+    Restore_Lane_Workings(x, before.workings);
+    Push(new Lane_Result_Command(*this, QStringLiteral("clear all results"),
+                                 QStringLiteral("clear all"), before, after));
     Clear_Marker_Times();
     if (m_player) m_player->Redraw_Graphics();
     Changed();
@@ -438,9 +520,8 @@ void Race_Session::Set_heat_ID() {
     const std::optional<QString> id =
         InputBox(QStringLiteral("Give Heat ID!"), {}, m_file->Heat_ID(Active_Heat));
     if (!id) return;
-    m_file->Heat_ID(Active_Heat, *id);
-    m_file->Write_XML_header();
-    rows.Lbl_heat = m_file->Heat_ID(Active_Heat);
+    Push(
+        new Heat_Text_Command(*this, QStringLiteral("heat ID"), m_file->Heat_ID(Active_Heat), *id));
   });
   Changed();
 }
@@ -450,7 +531,7 @@ void Race_Session::Set_event() {
     if (!File_open()) return;
     const std::optional<QString> name = InputBox(QStringLiteral("Event"), {}, m_file->Event_name());
     if (!name) return;
-    m_file->Event_name(*name);
+    Push(new Heat_Text_Command(*this, QStringLiteral("event name"), m_file->Event_name(), *name));
   });
   Set_Captions();
 }
@@ -461,7 +542,7 @@ void Race_Session::Set_event_name() {
     const std::optional<QString> name =
         InputBox(QStringLiteral("Event name?"), {}, m_file->Event_name());
     if (!name) return;
-    m_file->Event_name(*name);
+    Push(new Heat_Text_Command(*this, QStringLiteral("event name"), m_file->Event_name(), *name));
   });
   Set_Captions();
 }
@@ -492,6 +573,7 @@ void Race_Session::Fill_Results() {
       r.worked = r.Real_Time() && Working_Of_Lane(r.slot.lane).has_value();
     }
   });
+  changed_lanes = Lanes_Changed_After_First(Trail());
 }
 
 void Race_Session::Offer_Bow(int16_t lane, const Lane_Working& working, int32_t goal_field) {
@@ -623,7 +705,15 @@ void Race_Session::Type_Correction() {
 }
 
 void Race_Session::Store_Correction() {
-  Update_File_With_Time_Correction();
+  Trapped(Where_Form("Update_File_With_Time_Correction", Frm_results), [&] {
+    if (!File_open()) return;
+    const int32_t stored = m_file->Heat_Start_Correction(Active_Heat);
+    if (stored != correction.Correction_ms)
+      Push(new Correction_Command(*this, Raw(m_file->XML_header(), Correction_Node()),
+                                  QString::number(correction.Correction_ms)));
+    else
+      Update_File_With_Time_Correction();  // written as ever; nothing changed to undo
+  });
   Fill_Results();
 }
 
@@ -642,6 +732,7 @@ void Race_Session::Clear_Heat_Data() {
 // --- Opening and closing -----------------------------------------------------
 
 void Race_Session::File_Opened() {
+  m_undo->clear();
   const bool read = Trapped(Where_Form("item_open_Click", frm_kanot_2), [&] {
     if (!File_open()) return;
     Load_Goalline_from_File();
@@ -662,6 +753,8 @@ void Race_Session::File_Opened() {
 }
 
 void Race_Session::File_Closed() {
+  m_undo->clear();
+  changed_lanes.clear();
   // The file is closed already: nothing is written.
   Timing_Note.clear();
   Clear_All_Results();
@@ -672,6 +765,237 @@ void Race_Session::File_Closed() {
   Clear_Results();
   Clear_Heat_Data();
   Set_Captions();
+}
+
+// --- Undo, redo and the audit trail --------------------------------------------
+
+QUndoStack& Race_Session::Undo_Stack() {
+  return *m_undo;
+}
+
+bool Race_Session::Push(Race_Command* command) {
+  // A command whose change did not reach the file takes itself off.
+  const int before = m_undo->index();
+  const int count = m_undo->count();
+  m_undo->push(command);
+  return m_undo->index() == before + 1 && m_undo->count() <= count + 1;
+}
+
+Race_Session::Result_State Race_Session::Stored_Results() const {
+  Result_State s;
+  const Cls_XML_header& x = m_file->XML_header();
+  for (int l = 0; l < Result_Slots; ++l)
+    s.lanes[static_cast<size_t>(l)] = {Raw(x, Lane_Node(l, "heat_time_mill")),
+                                       Raw(x, Lane_Node(l, "click_time_mill")),
+                                       Raw(x, Lane_Node(l, "goal_field"))};
+  s.workings = Lane_Workings_Snapshot(x);
+  return s;
+}
+
+bool Race_Session::Apply_Results(const Result_State& state, const QString& command,
+                                 const QString& how) {
+  const bool stored = Trapped(Where_Form("Apply_Results", frm_kanot_2), false, [&] {
+    if (!File_open()) return false;
+    Cls_XML_header& x = m_file->XML_header();
+    const Result_State before = Stored_Results();
+    const QString trail_before = Audit_Snapshot(x);
+    auto put = [&](const Result_State& s) {
+      for (int l = 0; l < Result_Slots; ++l) {
+        const Stored_Result& r = s.lanes[static_cast<size_t>(l)];
+        Set_Raw(x, Lane_Node(l, "heat_time_mill"), r.time);
+        Set_Raw(x, Lane_Node(l, "click_time_mill"), r.click);
+        Set_Raw(x, Lane_Node(l, "goal_field"), r.field);
+      }
+      Restore_Lane_Workings(x, s.workings);
+    };
+    put(state);
+    for (int l = 0; l < Result_Slots; ++l) {
+      const Stored_Result& o = before.lanes[static_cast<size_t>(l)];
+      const Stored_Result& n = state.lanes[static_cast<size_t>(l)];
+      const QString old_value = Result_Value(o.time.toInt(), o.click.toInt(), o.field.toInt());
+      const QString new_value = Result_Value(n.time.toInt(), n.click.toInt(), n.field.toInt());
+      // An empty lane stored as 0 or as "no result" is the same to the reader.
+      if (old_value == new_value || (Is_No_Result(o.time.toInt()) && Is_No_Result(n.time.toInt())))
+        continue;
+      Audit_Entry e = New_Audit_Entry(QStringLiteral("result"), command, how);
+      e.heat = Active_Heat;
+      e.lane = Lane_Of_Slot(l);
+      e.old_value = old_value;
+      e.new_value = new_value;
+      Append_Audit_Entry(x, e);
+    }
+    return Write_Or_Put_Back(*m_file, trail_before, [&] { put(before); });
+  });
+  Complete_Result_Array();
+  if (m_player) m_player->Redraw_Graphics();
+  return stored;
+}
+
+QString Race_Session::Correction_Text(int32_t ms) {
+  return QStringLiteral("start correction ") + Display_Mill_Time(ms, false).trimmed();
+}
+
+bool Race_Session::Apply_Correction(const QString& ms, const QString& how) {
+  const bool stored =
+      Trapped(Where_Form("Update_File_With_Time_Correction", Frm_results), false, [&] {
+        if (!File_open()) return false;
+        Cls_XML_header& x = m_file->XML_header();
+        const QString old = Raw(x, Correction_Node());
+        const QString trail_before = Audit_Snapshot(x);
+        Set_Raw(x, Correction_Node(), ms);
+        Audit_Entry e =
+            New_Audit_Entry(QStringLiteral("correction"), QStringLiteral("correction"), how);
+        e.heat = Active_Heat;
+        e.old_value = Numbers({old});
+        e.new_value = Numbers({ms});
+        Append_Audit_Entry(x, e);
+        // A correction that could not be written stays on show, as the panel
+        // has always kept it; only its trail entry goes.
+        return Write_Or_Put_Back(*m_file, trail_before, [] {});
+      });
+  Trapped(Where_Form("Update_File_With_Time_Correction", Frm_results), [&] {
+    // The panel shows what the header holds.
+    if (File_open()) correction.Correction_ms = m_file->Heat_Start_Correction(Active_Heat);
+    correction.Update_Corrected();
+  });
+  Fill_Results();
+  Changed();
+  return stored;
+}
+
+bool Race_Session::Apply_Marker(int position, const QStringList& at, const QString& how) {
+  const bool stored = Trapped(Where_Form("Save_lanes", Frm_kanot), false, [&] {
+    if (!File_open() || position < 1 || position > markers.Count()) return false;
+    Cls_XML_header& x = m_file->XML_header();
+    const QStringList nodes = Marker_Nodes(Lane_Slot(position));
+    const QStringList old = Raws(x, nodes);
+    const QString trail_before = Audit_Snapshot(x);
+    Set_Raws(x, nodes, at);
+    Audit_Entry e = New_Audit_Entry(QStringLiteral("marker"), QStringLiteral("move"), how);
+    e.heat = Active_Heat;
+    e.lane = markers.Item(position).Lane_number();
+    e.old_value = Numbers(old);
+    e.new_value = Numbers(at);
+    Append_Audit_Entry(x, e);
+    const bool ok = Write_Or_Put_Back(*m_file, trail_before, [&] { Set_Raws(x, nodes, old); });
+    // The marker stands where the header has it.
+    Cls_lane& l = markers.Item(position);
+    l.Lane_pos_X(m_file->LaneX(Lane_Slot(position)));
+    l.Lane_pos_Y(m_file->LaneY(Lane_Slot(position)));
+    return ok;
+  });
+  if (m_player) m_player->Redraw_Graphics();
+  Changed();
+  return stored;
+}
+
+bool Race_Session::Apply_Goal_Line(const QStringList& line, const QString& how) {
+  const bool stored = Trapped(Where_Form("Fix_Goal_Line", frm_kanot_2), false, [&] {
+    if (!File_open()) return false;
+    Cls_XML_header& x = m_file->XML_header();
+    const QStringList old = Raws(x, Goal_Nodes);
+    const QString trail_before = Audit_Snapshot(x);
+    Set_Raws(x, Goal_Nodes, line);
+    Audit_Entry e = New_Audit_Entry(QStringLiteral("goal line"), QStringLiteral("move"), how);
+    e.heat = Active_Heat;
+    e.old_value = Numbers(old);
+    e.new_value = Numbers(line);
+    Append_Audit_Entry(x, e);
+    return Write_Or_Put_Back(*m_file, trail_before, [&] { Set_Raws(x, Goal_Nodes, old); });
+  });
+  Load_Goalline_from_File();
+  if (m_player) m_player->Redraw_Graphics();
+  Changed();
+  return stored;
+}
+
+bool Race_Session::Apply_Heat_Text(const QString& item, const QString& text, const QString& how) {
+  const bool heat_id = item == QLatin1String("heat ID");
+  const bool stored = Trapped(
+      Where_Form(heat_id ? "item_set_heat_id_Click" : "item_set_event_name_Click", frm_kanot_2),
+      false, [&] {
+        if (!File_open()) return false;
+        Cls_XML_header& x = m_file->XML_header();
+        // The event name is written to the first in the document.
+        const QString node =
+            heat_id ? QStringLiteral("//heat_record[@id='%1']/heat_ID").arg(Active_Heat)
+                    : QStringLiteral("//event_name");
+        const QString old = Raw(x, node);
+        const QString trail_before = Audit_Snapshot(x);
+        auto set = [&](const QString& t) { Set_Raw(x, node, t); };
+        set(text);
+        Audit_Entry e = New_Audit_Entry(item, item, how);
+        e.heat = Active_Heat;
+        e.old_value = old;
+        e.new_value = text;
+        Append_Audit_Entry(x, e);
+        return Write_Or_Put_Back(*m_file, trail_before, [&] { set(old); });
+      });
+  Trapped(Where_Form("Set_Captions", frm_kanot_2), [&] {
+    if (File_open()) rows.Lbl_heat = m_file->Heat_ID(Active_Heat);
+  });
+  Set_Captions();
+  return stored;
+}
+
+bool Race_Session::Move_Marker(int position, QPoint from) {
+  return Trapped(Where_Form("Save_lanes", Frm_kanot), false, [&] {
+    if (!File_open() || position < 1 || position > markers.Count()) return false;
+    const Cls_lane& l = markers.Item(position);
+    if (QPoint(l.X(), l.Y()) == from) return false;
+    const QStringList before = Raws(m_file->XML_header(), Marker_Nodes(Lane_Slot(position)));
+    const QStringList after{QString::number(l.X()), QString::number(l.Y())};
+    return Push(new Marker_Command(*this, position, before, after));
+  });
+}
+
+bool Race_Session::Move_Goal_Line(const std::array<int16_t, 4>& to) {
+  return Trapped(Where_Form("Fix_Goal_Line", frm_kanot_2), false, [&] {
+    if (!File_open()) return false;
+    const QStringList before = Raws(m_file->XML_header(), Goal_Nodes);
+    QStringList after;
+    for (int16_t v : to) after << QString::number(v);
+    if (Numbers(before) == Numbers(after)) return false;
+    return Push(new Goal_Line_Command(*this, before, after));
+  });
+}
+
+bool Race_Session::Restore_Lane(int16_t lane, const QString& value) {
+  return Trapped(Where_Form("Restore_Lane", Frm_results), false, [&] {
+    const std::optional<Lane_result> r = Parse_Result_Value(value);
+    const int index = Result_Slot(lane);
+    if (!File_open() || !r || index < 0) return false;
+    if (m_file->Read_only()) {
+      MsgBox(QStringLiteral("File is read-only!"));
+      return false;
+    }
+    if (!Race_Data_Writable()) return false;
+    Cls_XML_header& x = m_file->XML_header();
+    const Result_State before = Stored_Results();
+    Result_State after = before;
+    after.lanes[static_cast<size_t>(index)] = {
+        QString::number(r->time), QString::number(r->click_time), QString::number(r->goal_field)};
+    // The working of the time it replaces does not belong to the old value.
+    Remove_Lane_Working(x, Active_Heat, index);
+    after.workings = Lane_Workings_Snapshot(x);
+    Restore_Lane_Workings(x, before.workings);
+    Audit_Entry shown;
+    shown.item = QStringLiteral("result");
+    const QString text =
+        QStringLiteral("lane %1 restored to %2").arg(lane).arg(Audit_Value_Text(shown, value));
+    return Push(new Lane_Result_Command(*this, text, QStringLiteral("restore"), before, after));
+  });
+}
+
+std::vector<Audit_Entry> Race_Session::Trail() const {
+  return Trapped(Where_Form("Result_History", Frm_results), std::vector<Audit_Entry>{}, [&] {
+    if (!File_open()) return std::vector<Audit_Entry>{};
+    return Full_Audit_Trail(m_file->XML_header(), m_file->File_name());
+  });
+}
+
+bool Race_Session::Lane_Changed(int lane) const {
+  return std::find(changed_lanes.begin(), changed_lanes.end(), lane) != changed_lanes.end();
 }
 
 // --- The place string --------------------------------------------------------

@@ -10,6 +10,7 @@
 // heat is written into the file's XML header, and the arrays are reloaded
 // from the file, so screen, file, exports and paper agree.
 
+#include "capture_file/audit_trail.h"
 #include "capture_file/lane_working.h"
 #include "race_timing/lane.h"
 #include "race_timing/lane_result.h"
@@ -17,17 +18,23 @@
 #include "race_timing/start_correction.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QUndoStack;
 
 namespace qm {
 
 class cls_AVI_handler;
+class Race_Command;
 
 // What the timing needs of the field display.
 class Race_Player {
@@ -54,7 +61,8 @@ class Race_Session {
   // "Set Local heat start": 10:46:33.000.
   static constexpr int32_t Default_Local_Heat_Start = 38793000;
 
-  Race_Session() = default;
+  Race_Session();
+  ~Race_Session();
   Race_Session(const Race_Session&) = delete;
   Race_Session& operator=(const Race_Session&) = delete;
 
@@ -206,7 +214,53 @@ class Race_Session {
   // INI markers back, rows and heat data cleared.
   void File_Closed();
 
+  // --- Undo, redo and the audit trail ---------------------------------------
+  // One command per change of the race data; emptied when a file opens or
+  // closes (the trail in the file outlives it).
+  QUndoStack& Undo_Stack();
+  // How the changes being made were asked for, for the trail: "key",
+  // "mouse", "menu", "command line".
+  QString change_how = QStringLiteral("menu");
+  // The heat's lane records and bow workings as the header holds them.
+  // The node texts as stored ("000" and "0" alike), so that an undo puts
+  // back the very bytes.
+  struct Stored_Result {
+    QString time = QStringLiteral("0"), click = QStringLiteral("0"), field = QStringLiteral("0");
+    bool operator==(const Stored_Result&) const = default;
+  };
+  struct Result_State {
+    std::array<Stored_Result, Result_Slots> lanes{};
+    QString workings;
+  };
+  Result_State Stored_Results() const;
+  // The road of every change, also for undo and redo: the values into the
+  // header with an audit entry for each value that changed, the header
+  // written, the arrays reloaded. A failed write leaves the header as it was.
+  bool Apply_Results(const Result_State& state, const QString& command, const QString& how);
+  // The stored texts of the correction, of a marker's x and y, of the goal
+  // line's four numbers.
+  bool Apply_Correction(const QString& ms, const QString& how);
+  bool Apply_Marker(int position, const QStringList& at, const QString& how);
+  bool Apply_Goal_Line(const QStringList& line, const QString& how);
+  // item "heat ID" or "event name".
+  bool Apply_Heat_Text(const QString& item, const QString& text, const QString& how);
+  static QString Correction_Text(int32_t ms);
+  // A marker dragged from `from` to where it stands now: written as a change.
+  bool Move_Marker(int position, QPoint from);
+  bool Move_Goal_Line(const std::array<int16_t, 4>& to);
+  // Sets a lane back to a value the trail holds ("time/click/field").
+  bool Restore_Lane(int16_t lane, const QString& value);
+  // The open file's whole trail, oldest first.
+  std::vector<Audit_Entry> Trail() const;
+  // Lanes whose result was changed after it was first set (refilled with
+  // the rows).
+  std::vector<int> changed_lanes;
+  bool Lane_Changed(int lane) const;
+
  private:
+  // Pushes and runs the command; whether its change is in the file.
+  bool Push(Race_Command* command);
+  std::unique_ptr<QUndoStack> m_undo;
   void Changed();
   // A part of the race data that failed to load marks the file unwritable.
   void Loaded(bool read, const QString& what);
@@ -215,6 +269,22 @@ class Race_Session {
   void Store_Correction();
   cls_AVI_handler* m_file = nullptr;
   Race_Player* m_player = nullptr;
+};
+
+// Names how the changes made while it lives were asked for.
+class Change_Source {
+ public:
+  Change_Source(Race_Session& session, const QString& how)
+      : session_(session), previous_(session.change_how) {
+    session.change_how = how;
+  }
+  ~Change_Source() { session_.change_how = previous_; }
+  Change_Source(const Change_Source&) = delete;
+  Change_Source& operator=(const Change_Source&) = delete;
+
+ private:
+  Race_Session& session_;
+  QString previous_;
 };
 
 // The rectangle of the picture in which the place number is written.

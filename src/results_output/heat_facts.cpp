@@ -2,6 +2,7 @@
 
 #include "capture_file/avi_handler.h"
 #include "race_timing/mill_time.h"
+#include "race_timing/result_history.h"
 
 namespace qm {
 
@@ -19,6 +20,8 @@ Heat_Facts Heat_Facts_Of(const cls_AVI_handler& file) {
   f.start_local_ms = file.Start_local_Mill_Time(1);
   f.correction_ms = file.Heat_Start_Correction(1);
   if (!file.Unreadable().isEmpty()) f.unreadable_message = file.Unreadable_Message();
+  f.changed_note = Changed_Lanes_Footer(
+      Lanes_Changed_After_First(Full_Audit_Trail(file.XML_header(), file.File_name())));
   return f;
 }
 

@@ -24,6 +24,9 @@ struct Heat_Facts {
   // The operator's message when part of the race data could not be read:
   // such a heat's results are not given out. Empty otherwise.
   QString unreadable_message;
+  // "Changed after first entry: lanes 3, 5" from the audit trail; empty when
+  // no lane's result was changed after it was first set.
+  QString changed_note;
 };
 
 // Reads the facts of the file open in `file` (file_open false when none).

@@ -302,6 +302,13 @@ bool Results_Printer::Print_Static_Content(const Heat_Facts& facts, const QStrin
     c.CurrentX = y.footer.x();
     c.CurrentY = y.footer.y();
     c.Print(s.Print_footer);
+    if (!facts.changed_note.isEmpty()) {
+      // On the footer's line, at the right: the jury sees which results
+      // were changed after they were first entered.
+      c.CurrentX = y.R - 100 - Page_Text_Width(c.Font, facts.changed_note);
+      c.CurrentY = y.footer.y();
+      c.Print(facts.changed_note);
+    }
     c.CurrentY = y.Y0;
     c.CurrentX = y.L;
     return true;

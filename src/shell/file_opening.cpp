@@ -512,7 +512,10 @@ bool Kanot_Core::Picture_MouseDown(Qt::MouseButton button, float x, float y, boo
         Drag_lane = picked;
       return;
     }
-    if (f_held && picked >= 0) session.Attach_Time(picked, 0, false);
+    if (f_held && picked >= 0) {
+      Change_Source how(session, QStringLiteral("mouse"));
+      session.Attach_Time(picked, 0, false);
+    }
     if (button == Qt::LeftButton && picked >= 0) {
       session.Marker_Pressed(picked);
       Set_Focus();
@@ -555,6 +558,13 @@ Picture_Pointer Kanot_Core::Picture_MouseMove(Qt::MouseButtons buttons, float x,
 void Kanot_Core::Picture_MouseUp() {
   Trapped(Where_Form("Picture_large_MouseUp", frm_kanot_2), [&] {
     Set_Focus();
+    // A marker put down elsewhere: its new place goes into the file.
+    if (drag.Active()) {
+      const Lane_Drag ended = drag;
+      drag = Lane_Drag{};
+      Change_Source how(session, QStringLiteral("mouse"));
+      session.Move_Marker(ended.position, QPoint(ended.start_X, ended.start_Y));
+    }
     drag = Lane_Drag{};
     Drag_lane = -1;
     if (!zoom.Zoom_On) session.Picked_lane = -1;
@@ -577,6 +587,7 @@ void Kanot_Core::Slider_play_KeyDown(int key_code, bool ctrl, bool alt) {
       player.Show_Field(field);
       Set_Focus();
     } else {
+      Change_Source how(session, QStringLiteral("key"));
       session.Attach_Time(static_cast<int16_t>(d), 0, false);
     }
   });

@@ -364,8 +364,14 @@ TEST_F(Main_Window, Dragging_An_Unlocked_Marker_Stops_Inside_The_Picture) {
   Release(QPoint(1, 1));
   EXPECT_EQ(w->core.Drag_lane, -1);
   EXPECT_EQ(w->core.session.Picked_lane, -1);
-  // A drag moves the marker on screen only: the file keeps its position.
+  // The marker put down is a change like any other: in the file at once,
+  // and taken back by an undo.
+  EXPECT_EQ(w->core.file.LaneX(1), 1);
+  EXPECT_EQ(w->core.file.LaneY(1), 1);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(w->core.file.LaneX(1), Marker_X(unlocked, 1));
+  EXPECT_EQ(lane.X(), Marker_X(unlocked, 1));
+  EXPECT_EQ(lane.Y(), Marker_Y(unlocked, 1));
   Expect_No_Reports();
 }
 

@@ -20,6 +20,7 @@ int Run_Correction(qmtool::Session& session, qmtool::Args& args) {
 
   qm::cls_AVI_handler file;
   qm::Race_Session race;
+  race.change_how = QStringLiteral("command line");
   qm::File_Player player(file);
   if (!qmtool::Capture_File_There(files.at(0))) return session.Finish(false);
   if (!qm::Open_For_Timing(files.at(0), file, race, player)) return session.Finish(false);

@@ -41,6 +41,7 @@ int Run_Bow(qmtool::Session& session, const QString& path, int16_t lane, bool js
             const std::optional<std::pair<int32_t, QPointF>>& second) {
   qm::cls_AVI_handler file;
   qm::Race_Session race;
+  race.change_how = QStringLiteral("command line");
   qm::File_Player player(file);
   if (!qm::Open_For_Timing(path, file, race, player)) return session.Finish(false);
   for (int32_t f : {mark.first, second ? second->first : mark.first})
@@ -139,6 +140,7 @@ int Run_Set_Result(qmtool::Session& session, qmtool::Args& args) {
 
   qm::cls_AVI_handler file;
   qm::Race_Session race;
+  race.change_how = QStringLiteral("command line");
   qm::File_Player player(file);
   if (!qmtool::Capture_File_There(files.at(0))) return session.Finish(false);
   if (!qm::Open_For_Timing(files.at(0), file, race, player)) return session.Finish(false);

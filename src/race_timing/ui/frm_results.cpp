@@ -4,6 +4,8 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "race_timing/race_session.h"
+#include "race_timing/ui/result_history_dialog.h"
+#include "race_timing/ui/undo_menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -268,6 +270,7 @@ void Frm_results::Build_Correction(QVBoxLayout* column) {
     // Pressed without the mouse (accessibility): one step, written.
     connect(Cmd_time[i], &QPushButton::clicked, this, [this, i] {
       if (held_button_) return;
+      Change_Source how(session_, QStringLiteral("mouse"));
       session_.Correction_Press(i == 0);
       session_.Correction_Release();
     });
@@ -303,10 +306,18 @@ void Frm_results::Build_Menus() {
     Run(Command::Export_Results, QStringLiteral("Export Results"));
   });
   item_export_results->setVisible(false);
+  add(menu_form, QStringLiteral("Result history"), [this] {
+    // The lane of the first row, else the first marker.
+    int lane = session_.rows.filled > 0 ? session_.rows.rows[0].slot.lane : -1;
+    if (lane < 0 && session_.markers.Count() > 0) lane = session_.markers.Item(1).Lane_number();
+    if (session_.File_open() && lane >= 0) Show_Result_History(session_, lane, this);
+  });
   item_hide = add(menu_form, QStringLiteral("Hide"), [this] { hide(); });
   item_hide->setVisible(false);
   item_exit = add(menu_form, QStringLiteral("Exit"), [] { Quaymark_exit(); });
   item_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+
+  Add_Undo_Menu(menuBar(), this, session_, false);
 
   menu_debug = menuBar()->addMenu(QStringLiteral("Debug"));
   add(menu_debug, QStringLiteral("Preview"), [this] {
@@ -322,7 +333,10 @@ void Frm_results::Build_Menus() {
   item_type_correction = new QAction(QStringLiteral("Type start correction"), this);
   item_type_correction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
   item_type_correction->setShortcutContext(Qt::ApplicationShortcut);
-  connect(item_type_correction, &QAction::triggered, this, [this] { session_.Type_Correction(); });
+  connect(item_type_correction, &QAction::triggered, this, [this] {
+    Change_Source how(session_, QStringLiteral("key"));
+    session_.Type_Correction();
+  });
   addAction(item_type_correction);
 
   const bool ctrl = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
@@ -380,8 +394,13 @@ void Frm_results::Refresh() {
     Lbl_result_lane[r]->setText(row.lane);
     // A time taken from the bow's track carries a small "i"; its working
     // is in the tooltip.
+    // "*": the lane's result was changed after it was first set.
+    const QString changed = !row.time.isEmpty() && session_.Lane_Changed(row.slot.lane)
+                                ? QStringLiteral("*")
+                                : QString();
     if (row.worked) {
-      Lbl_result_time[r]->setText(row.time.toHtmlEscaped() + QStringLiteral("<small> i</small>"));
+      Lbl_result_time[r]->setText(row.time.toHtmlEscaped() + changed +
+                                  QStringLiteral("<small> i</small>"));
       const std::optional<Lane_Working> w = session_.Working_Of_Lane(row.slot.lane);
       Lbl_result_time[r]->setToolTip(w ? QStringLiteral("%1 of %2 fields, %3 px/ms, residual %4 px")
                                              .arg(w->method == QLatin1String("fit")
@@ -392,9 +411,11 @@ void Frm_results::Refresh() {
                                              .arg(w->residual_px, 0, 'f', 2)
                                        : QString());
     } else {
-      Lbl_result_time[r]->setText(row.time);
+      Lbl_result_time[r]->setText(row.time + changed);
       Lbl_result_time[r]->setToolTip(QString());
     }
+    if (!changed.isEmpty() && !row.worked)
+      Lbl_result_time[r]->setToolTip(QStringLiteral("Changed after it was first entered"));
     Lbl_result_delta_time[r]->setText(row.delta);
   }
   const Start_Correction::Display d = session_.correction.Texts();
@@ -435,6 +456,7 @@ bool Frm_results::eventFilter(QObject* watched, QEvent* event) {
                                std::find(Lbl_hms_correction.begin(), Lbl_hms_correction.end(),
                                          watched) != Lbl_hms_correction.end();
     if (on_correction && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      Change_Source how(session_, QStringLiteral("mouse"));
       session_.Type_Correction();
       return true;
     }
@@ -443,10 +465,12 @@ bool Frm_results::eventFilter(QObject* watched, QEvent* event) {
     auto* me = static_cast<QMouseEvent*>(event);
     for (int k = 0; k < 4; ++k) {
       if (watched != Lbl_hms_correction[k]) continue;
-      if (me->button() == Qt::RightButton)
+      if (me->button() == Qt::RightButton) {
+        Change_Source how(session_, QStringLiteral("mouse"));
         session_.Correction_Reset();
-      else
+      } else {
         session_.Correction_Label_Clicked(k);
+      }
       return true;
     }
     // Any other part of the panel: no component chosen any more.
@@ -552,6 +576,7 @@ void Frm_results::Cmd_time_MouseUp() {
   if (QWidget::mouseGrabber() == button) button->releaseMouse();
   button->setDown(false);
   // The value on show is the value written.
+  Change_Source how(session_, QStringLiteral("mouse"));
   session_.Correction_Release();
 }
 

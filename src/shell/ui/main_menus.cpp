@@ -7,6 +7,8 @@
 #include "platform/failure.h"
 #include "platform/trace.h"
 #include "race_timing/lane_result.h"
+#include "race_timing/ui/result_history_dialog.h"
+#include "race_timing/ui/undo_menu.h"
 #include "results_output/lif_export.h"
 #include "results_output/ui/frm_export.h"
 #include "results_output/ui/print_window.h"
@@ -65,7 +67,7 @@ void Frm_kanot_2::Build_Menus() {
       QKeySequence(Qt::CTRL | Qt::Key_F4));
   item_zoom = item(
       menu_file, QStringLiteral("Zoom"), [this] { core.item_zoom_Click(); },
-      QKeySequence(Qt::CTRL | Qt::Key_Z));
+      QKeySequence(Qt::CTRL | Qt::Key_M));  // Ctrl+Z undoes
   item_zoom->setCheckable(true);
   item_loupe = item(
       menu_file, QStringLiteral("Judging loupe"), [this] { Loupe().Open(); },
@@ -84,6 +86,8 @@ void Frm_kanot_2::Build_Menus() {
   item_exit = item(
       menu_file, QStringLiteral("Exit"), [] { Quaymark_exit(); },
       QKeySequence(Qt::CTRL | Qt::Key_X));
+
+  Add_Undo_Menu(bar, this, core.session, true);
 
   // "Settings"
   menu_settings = bar->addMenu(QStringLiteral("Settings"));
@@ -120,6 +124,11 @@ void Frm_kanot_2::Build_Menus() {
     item_result[i] = item(menu_result, QString::fromLatin1(results[i].first),
                           [this, code, plus] { core.Result_Command(code, plus); });
   }
+  menu_result->addSeparator();
+  item(menu_result, QStringLiteral("Result history"), [this] {
+    if (core.File_Is_Open() && core.session.Picked_lane >= 0)
+      Show_Result_History(core.session, core.session.Picked_lane, this);
+  });
 
   // "Specials"
   menu_specials = bar->addMenu(QStringLiteral("Specials"));
