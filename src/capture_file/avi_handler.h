@@ -259,6 +259,10 @@ class cls_AVI_handler {
   // --- Video files --------------------------------------------------------
   // One picture a frame (no fields to take apart).
   bool Progressive() const;
+  // The lines that hold field 1 or 2 of a frame, as deinterlaceFrame2 names
+  // them (1: the odd lines, as DV stores its first field); a top-field-first
+  // video holds its first field in the even lines.
+  int16_t Field_Lines(int16_t field_to_show) const;
   // Select_Field for this file: a progressive video shows frame f as field f;
   // video frame numbers are not limited to 16 bits.
   Field_Selection Select_Field_Of(int32_t field) const;

@@ -64,6 +64,7 @@ struct cls_AVI_handler::Video_State {
   Media_Reader reader;
   Video_Timing timing;
   bool interlaced = false;
+  bool top_field_first = true;
   std::optional<int32_t> first_time_of_day;
 };
 

@@ -126,6 +126,7 @@ void cls_AVI_handler::Open_Video() {
   }
   m_Video->timing = Time_Video_Pictures(stamps);
   m_Video->interlaced = info.interlaced;
+  m_Video->top_field_first = info.top_field_first;
   m_Video->first_time_of_day = First_Frame_Time_Of_Day(info.creation_time);
 
   m_Raw_DV_ = false;
@@ -194,6 +195,13 @@ void cls_AVI_handler::Read_Video_Frame(int32_t n) {
 
 bool cls_AVI_handler::Progressive() const {
   return m_Kind == Capture_Kind::Video && m_Video && !m_Video->interlaced;
+}
+
+int16_t cls_AVI_handler::Field_Lines(int16_t field_to_show) const {
+  const bool swap = m_Kind == Capture_Kind::Video && m_Video && m_Video->top_field_first;
+  return swap && (field_to_show == 1 || field_to_show == 2)
+             ? static_cast<int16_t>(3 - field_to_show)
+             : field_to_show;
 }
 
 Field_Selection cls_AVI_handler::Select_Field_Of(int32_t field) const {

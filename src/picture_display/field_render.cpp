@@ -150,6 +150,8 @@ void Field_Renderer::Draw_field_3(int32_t field, Picture_Surface& box, int16_t r
       return;
     }
 
+    // The stored lines of the field (DV: field 1 in the odd lines).
+    const int16_t lines = file_.Field_Lines(sel.Field_To_Show);
     if (rotate) {
       // The turned picture is h x w; an NTSC field needs a narrower buffer
       // than the PAL one, or the rows would not line up.
@@ -166,23 +168,22 @@ void Field_Renderer::Draw_field_3(int32_t field, Picture_Surface& box, int16_t r
       ++counters_.rotations;
       if (Fills_Box(box, h, w)) {
         const Bgr24_View v = box.View();
-        Deinterlace_Rotate(source.DIBSectionBitsPtr(), v.bits, v.stride, w, h, sel.Field_To_Show);
+        Deinterlace_Rotate(source.DIBSectionBitsPtr(), v.bits, v.stride, w, h, lines);
         box.Count_Paint();
         ++counters_.paints;
-        turned_pending_ = {s, sel.Field_To_Show};
-        Finish_Field(field, stream, rotate, s, sel.Field_To_Show);
+        turned_pending_ = {s, lines};
+        Finish_Field(field, stream, rotate, s, lines);
         return;
       }
       Deinterlace_Rotate(source.DIBSectionBitsPtr(), rotate_target_.DIBSectionBitsPtr(), w, h,
-                         sel.Field_To_Show);
+                         lines);
       turned_pending_ = {};
     } else {
-      deinterlaceFrame2(source.DIBSectionBitsPtr(), target.DIBSectionBitsPtr(), w, h,
-                        sel.Field_To_Show);
+      deinterlaceFrame2(source.DIBSectionBitsPtr(), target.DIBSectionBitsPtr(), w, h, lines);
       ++counters_.extractions;
     }
     Paint_Field(box, stream, rotate);
-    Finish_Field(field, stream, rotate, s, sel.Field_To_Show);
+    Finish_Field(field, stream, rotate, s, lines);
   });
 }
 

@@ -392,6 +392,11 @@ struct Media_Writer::State {
   SwsContext* sws = nullptr;
   QString path;
   bool header_written = false;
+  // An intra-only encoder is given its own count as stamps (it refuses a
+  // repeated one); each packet then gets the caller's stamp back.
+  bool intra = false;
+  int64_t count = 0;
+  std::vector<int64_t> given;
   std::map<int64_t, int64_t> durations;
   Media_Written written;
 
@@ -414,6 +419,8 @@ struct Media_Writer::State {
   void Drain(bool flush) {
     if (flush) avcodec_send_frame(ctx, nullptr);
     while (avcodec_receive_packet(ctx, packet) == 0) {
+      if (intra && packet->pts >= 0 && packet->pts < static_cast<int64_t>(given.size()))
+        packet->pts = packet->dts = given[static_cast<size_t>(packet->pts)];
       const auto d = durations.find(packet->pts);
       packet->duration = d != durations.end() ? d->second : 1;
       av_packet_rescale_ts(packet, ctx->time_base, st->time_base);
@@ -460,8 +467,12 @@ void Media_Writer::Open(const QString& path, const Media_Write_Options& o) {
     s.ctx->max_b_frames = 0;
     s.ctx->color_range = AVCOL_RANGE_JPEG;
   }
+  s.intra = mjpeg;
+  s.count = 0;
+  s.given.clear();
   if (o.interlaced) {
-    s.ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    // MJPEG codes the woven frame as it is; H.264 codes its fields apart.
+    if (!mjpeg) s.ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     s.ctx->field_order = AV_FIELD_TT;
   } else {
     s.ctx->field_order = AV_FIELD_PROGRESSIVE;
@@ -516,6 +527,10 @@ void Media_Writer::Write(const QImage& picture, int64_t pts, int64_t duration) {
   const int ss[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
   sws_scale(s.sws, src, ss, 0, img.height(), s.frame->data, s.frame->linesize);
   s.frame->pts = pts;
+  if (s.intra) {
+    s.given.push_back(pts);
+    s.frame->pts = s.count++;
+  }
   s.durations[pts] = duration;
   if (avcodec_send_frame(s.ctx, s.frame) < 0)
     Raise(Err_Bad_Format, QStringLiteral("The encoder refused a picture"));
