@@ -6,6 +6,7 @@
 #include "capture_file/xml_header.h"
 #include "fixtures/video_fixtures.h"
 #include "picture_display/field_render.h"
+#include "picture_display/finish_strip.h"
 #include "picture_display/picture_surface.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -419,6 +420,29 @@ TEST_F(Video_Race_Data_Test, HeatStartSetOnAPictureCountsFromIt) {
   qm::cls_AVI_handler again;
   ASSERT_TRUE(again.Open_File(path));
   EXPECT_EQ(again.Heat_time(1, 3), ms[19] - ms[4]);
+  Expect_No_Reports();
+}
+
+// The finish strip takes each progressive picture whole, as one column, at
+// the time of its own stamp.
+TEST_F(Video_Race_Data_Test, FinishStripHasAColumnAndTheStampTimeForEveryPicture) {
+  const std::vector<int32_t> ms = qmfix::Expected_Picture_Ms(written, false);
+  qm::Finish_Strip strip;
+  qm::Strip_Options o;
+  o.path = path;
+  o.goal_line = {80, 10, 80, 120};
+  o.box_width = 160;
+  ASSERT_TRUE(strip.Start(o));
+  strip.Wait();
+  ASSERT_EQ(strip.Field_Count(), 30);
+  const QImage img = strip.Image(0, strip.Columns());
+  for (int32_t p = 1; p <= 30; ++p) {
+    SCOPED_TRACE(p);
+    ASSERT_TRUE(strip.Field_Time(p).has_value());
+    EXPECT_EQ(*strip.Field_Time(p), ms[static_cast<size_t>(p - 1)]);
+    EXPECT_NEAR(qGreen(img.pixel(strip.Column_Of_Field(p), img.height() / 2)),
+                qmfix::Video_Level(p - 1), 6);
+  }
   Expect_No_Reports();
 }
 
