@@ -345,6 +345,24 @@ TEST_F(Video_Picture_Test, LargestPicturesShowScaledAndLargerAreRefused) {
       << said.back().toStdString();
 }
 
+// A file named as a video that holds none is refused with its reason, and
+// nothing is written beside it.
+TEST_F(Video_Picture_Test, NoVideoInsideIsRefusedWithTheReason) {
+  const QString junk = Tmp("clip.mov");
+  QFile f(junk);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(4000, '\x01'));
+  f.close();
+  qm::cls_AVI_handler h;
+  EXPECT_FALSE(h.Open_File(junk));
+  EXPECT_FALSE(h.File_open());
+  const QStringList said = dialogs.Texts();
+  ASSERT_EQ(said.size(), 1);
+  EXPECT_TRUE(said[0].contains(QStringLiteral("The file cannot be read as a video file")))
+      << said[0].toStdString();
+  EXPECT_FALSE(QFile::exists(qm::Video_Header_Path(junk)));
+}
+
 // --- Race data beside the file ----------------------------------------------------
 
 class Video_Race_Data_Test : public Test {
