@@ -168,7 +168,7 @@ bool cls_AVI_handler::is_DV() const {
 bool cls_AVI_handler::Has_XML_header() const {
   if (m_Kind == Capture_Kind::KV) return true;
   if (m_Kind == Capture_Kind::AVI) return m_XML_chunk_pos_ > 0;
-  return false;
+  return m_Kind == Capture_Kind::Video;
 }
 
 const uint8_t* cls_AVI_handler::Frame_address() const {
@@ -248,6 +248,7 @@ void cls_AVI_handler::Reset_File_State() {
   m_Index_pos_ = 0;
   m_Index_placement_ = Index_Placement::None;
   m_Avi.reset();
+  m_Video.reset();
   m_KVS_header = KVS_header_record{};
   m_DV_header = DV_header_record{};
   m_Stream_info = {};
@@ -302,13 +303,17 @@ bool cls_AVI_handler::Open_File(const QString& path) {
       kind = Capture_Kind::VDV;
     else if (suffix == QLatin1String("dv"))
       kind = Capture_Kind::Raw_DV;
+    else if (Is_Video_Suffix(suffix))
+      kind = Capture_Kind::Video;
     if (kind == Capture_Kind::None) {
       MsgBox(QStringLiteral("cls_AVI_handler can't open this file type! ") + path);
       return false;
     }
-    // Offsets are 32-bit: a file of 2 GiB or more cannot be addressed.
-    if (length > INT32_MAX) Raise(Err_Bad_Format, QStringLiteral("File too large"));
-    m_File_size = static_cast<int32_t>(length);
+    // Offsets are 32-bit: a file of 2 GiB or more cannot be addressed. A
+    // video file is read by the media reader, never by offsets of ours.
+    if (length > INT32_MAX && kind != Capture_Kind::Video)
+      Raise(Err_Bad_Format, QStringLiteral("File too large"));
+    m_File_size = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
     m_Read_only = Is_Read_Only(path);
     m_Kind = kind;
 
@@ -326,6 +331,9 @@ bool cls_AVI_handler::Open_File(const QString& path) {
           break;
         case Capture_Kind::Raw_DV:
           Open_Raw_DV();
+          break;
+        case Capture_Kind::Video:
+          Open_Video();
           break;
         case Capture_Kind::None:
           break;
@@ -754,6 +762,9 @@ void cls_AVI_handler::Read_Frame(int32_t frame, int16_t stream) {
         length = Checked_Int32(e.dwChunkLength);
         break;
       }
+      case Capture_Kind::Video:
+        Read_Video_Frame(n);
+        return;
       case Capture_Kind::None:
         return;
     }

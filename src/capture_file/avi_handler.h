@@ -4,8 +4,9 @@
 // reuses, holds the file's binary header records and its XML header, gives
 // the time of every field, writes the XML header back and builds KV2 files.
 //
-// Kinds: KV ("kv2", "kv1"), VDV, AVI and raw DV. Frames and fields count
-// from 1, streams from 1 (at most 5).
+// Kinds: KV ("kv2", "kv1"), VDV, AVI, raw DV and camera video files (MP4,
+// MOV, MKV; their XML header beside them). Frames and fields count from 1,
+// streams from 1 (at most 5).
 
 #include "capture_file/avi_container.h"
 #include "capture_file/clock_check.h"
@@ -17,11 +18,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qm {
 
 class Cls_XML_header;
+class Media_Reader;
 struct Journal_Record;
 
 // The field display's choice of frame and field for field number f.
@@ -74,7 +77,7 @@ struct Frame_Extra_Data {
 inline constexpr int32_t SSCD_Search_End = 30000;
 inline constexpr int32_t SSCD_Usable_End = 15000;
 
-enum class Capture_Kind { None, KV, VDV, AVI, Raw_DV };
+enum class Capture_Kind { None, KV, VDV, AVI, Raw_DV, Video };
 
 // The operator's message for a path that is no file to open at all (missing,
 // a folder, a FIFO, a link that leads nowhere), naming it; empty for a file.
@@ -263,6 +266,23 @@ class cls_AVI_handler {
   // Clock_Input::No_Stamp.
   Clock_Input Read_Clock_Stamps() const;
 
+  // --- Video files --------------------------------------------------------
+  // One picture a frame (no fields to take apart).
+  bool Progressive() const;
+  // The lines that hold field 1 or 2 of a frame, as deinterlaceFrame2 names
+  // them (1: the odd lines, as DV stores its first field); a top-field-first
+  // video holds its first field in the even lines.
+  int16_t Field_Lines(int16_t field_to_show) const;
+  // Select_Field for this file: a progressive video shows frame f as field f;
+  // video frame numbers are not limited to 16 bits.
+  Field_Selection Select_Field_Of(int32_t field) const;
+  // Each frame's stamp from the first picture, in microseconds (empty for
+  // files without stamps of their own).
+  const std::vector<int64_t>& Frame_stamps_us() const;
+  // The container's first-frame time of day in ms, when it has one.
+  std::optional<int32_t> First_frame_time_of_day() const;
+  const Media_Reader* Video_reader() const;
+
   // Draw state, set by the field display.
   int32_t eff_frameno() const { return m_eff_frameno; }
   int16_t Field_To_Show() const { return m_Field_To_Show; }
@@ -282,6 +302,7 @@ class cls_AVI_handler {
 
  private:
   struct Avi_State;
+  struct Video_State;
 
   void Reset_File_State();
   void Clear_Held_Timing();
@@ -289,6 +310,12 @@ class cls_AVI_handler {
   void Open_VDV();
   void Open_AVI();
   void Open_Raw_DV();
+  void Open_Video();
+  void Read_Video_Frame(int32_t n);
+  // The picture shown (1-based over Num_fields), 0 when none.
+  int32_t Video_Shown_Picture() const;
+  int32_t Video_Time_Of_Day(int32_t picture) const;
+  void Write_Header_Video();
   void Fill_DV_Source_Format(uint32_t compression, int32_t width, int32_t height,
                              int32_t image_size);
   void Take_Extra_Data();
@@ -348,6 +375,7 @@ class cls_AVI_handler {
   int32_t m_RIFF_size = 0;
   Index_Placement m_Index_placement_ = Index_Placement::None;
   std::unique_ptr<Avi_State> m_Avi;
+  std::unique_ptr<Video_State> m_Video;
 
   std::unique_ptr<Cls_XML_header> m_XML;
 

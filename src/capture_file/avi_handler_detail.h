@@ -29,7 +29,9 @@ int32_t DV_Frame_Counter_Of(const uint8_t* frame);
 #include "capture_file/avi_handler.h"
 #include "capture_file/avi_info.h"
 #include "capture_file/kvs_header.h"
+#include "capture_file/video_file.h"
 #include "platform/files.h"
+#include "platform/media_file.h"
 
 #include <QByteArray>
 
@@ -65,5 +67,13 @@ std::optional<Journal_Record> Read_Journal(const File_Handle& f, int64_t offset)
 // Beside files whose head has no room for the record (AVI files).
 QString Sidecar_Journal_Path(const QString& capture_path);
 uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0);
+
+struct cls_AVI_handler::Video_State {
+  Media_Reader reader;
+  Video_Timing timing;
+  bool interlaced = false;
+  bool top_field_first = true;
+  std::optional<int32_t> first_time_of_day;
+};
 
 }  // namespace qm

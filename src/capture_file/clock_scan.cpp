@@ -26,6 +26,12 @@ bool Read_Whole(const File_Handle& f, int64_t offset, void* to, size_t n) {
 
 Clock_Input cls_AVI_handler::Read_Clock_Stamps() const {
   Clock_Input in;
+  if (m_Kind == Capture_Kind::Video) {
+    // Camera files carry a stamp of their own on every picture.
+    in.stamps_us = Frame_stamps_us();
+    in.fields_per_picture = Progressive() ? 1 : 2;
+    return in;
+  }
   in.fields_per_picture = 2;
   if (!m_File.Is_Open() || m_num_frames < 1) return in;
   const bool kv = m_Kind == Capture_Kind::KV;

@@ -1,10 +1,12 @@
 #include "capture_file/demo_heat.h"
 
 #include "capture_file/avi_handler.h"
+#include "capture_file/video_file.h"
 #include "capture_file/xml_header.h"
 #include "platform/date_time.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/media_file.h"
 #include "platform/video_codec.h"
 
 #include <QDateTime>
@@ -357,17 +359,12 @@ QImage To_Stored(const QImage& shown, bool rotated) {
 
 }  // namespace
 
-Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& o) {
-  if (o.lanes < 1 || o.lanes > 9 || o.seconds < 1 || o.seconds > 600 || o.streams < 1 ||
-      o.streams > 2)
-    Raise(Err_Invalid_Call);
-  const Demo_Clock clock = Make_Demo_Clock(o);
-  Scene cam1(o, 1);
-  std::unique_ptr<Scene> cam2;
-  if (o.streams == 2) cam2 = std::make_unique<Scene>(o, 2);
-  const Geometry& g = cam1.geometry();
-  const int32_t frames = o.seconds * 25;
+namespace {
 
+// The truth of a film whose field f (1 .. fields) shows instant(f).
+template <class Instant>
+Demo_Truth Make_Truth(const Demo_Options& o, const Scene& cam1, int32_t fields, Instant instant) {
+  const Geometry& g = cam1.geometry();
   Demo_Truth truth;
   truth.goal_x = g.goal_x;
   truth.picture_width = g.w;
@@ -378,8 +375,8 @@ Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& o) {
     Demo_Lane_Truth t;
     t.lane = b.lane;
     t.crossing_ms = b.crossing;
-    for (int32_t f = 1; f <= 2 * frames; ++f) {
-      if (clock.Field_Instant(f) >= b.crossing) {
+    for (int32_t f = 1; f <= fields; ++f) {
+      if (instant(f) >= b.crossing) {
         t.field = f;
         break;
       }
@@ -388,11 +385,104 @@ Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& o) {
     // into half the picture's width.
     const double squeeze = (o.rotated && o.streams == 2) ? 0.5 : 1.0;
     const double y = g.Lane_Center(b.lane);
-    for (int32_t f = std::max(1, t.field - 5);
-         t.field > 0 && f <= std::min(2 * frames, t.field + 5); ++f)
-      t.bow.push_back({f, b.Bow(g.goal_x, clock.Field_Instant(f)) * squeeze, y});
+    for (int32_t f = std::max(1, t.field - 5); t.field > 0 && f <= std::min(fields, t.field + 5);
+         ++f)
+      t.bow.push_back({f, b.Bow(g.goal_x, instant(f)) * squeeze, y});
     truth.lanes.push_back(t);
   }
+  return truth;
+}
+
+void Set_Demo_Race_Data(Cls_XML_header& x, const Demo_Options& o, const Geometry& g) {
+  x.Set_Event_name(QStringLiteral("Quaymark Demo Regatta"));
+  x.Set_Heat_ID(1, QStringLiteral("12"));
+  x.Set_Heat_comment(1, QStringLiteral("K1 1000 m Final A"));
+  x.Set_Start_lane(1);
+  x.Set_Num_Lanes(static_cast<int16_t>(o.lanes));
+  // A rotated two-camera heat shows each camera in half the picture's
+  // width, so the markers sit where stream 1 shows the line.
+  const int32_t marker_x = (o.rotated && o.streams == 2) ? g.goal_x / 2 : g.goal_x;
+  for (int lane = 1; lane <= o.lanes; ++lane)
+    x.Lane_pos(lane, marker_x, static_cast<int32_t>(std::floor(g.Lane_Center(lane))));
+  x.Set_Goalline(marker_x, static_cast<int32_t>(g.top) - 8, marker_x, g.h - 20);
+  x.Set_Lanes_Visible(true);
+  x.Set_Lanes_locked(true);
+  x.Set_Lanes_flipped(false);
+  x.Set_Show_goalline(true);
+}
+
+bool Is_Video_Path(const QString& path) {
+  return Is_Video_Suffix(File_Suffix(path).toLower());
+}
+
+// The demo heat as a camera of today films it: H.264 at 50 pictures a
+// second, progressive, stamped 1/50 s apart, the first picture's time of day
+// in the container, the race data beside the file.
+Demo_Truth Make_Demo_Video(const QString& path, const Demo_Options& o) {
+  if (o.rotated || o.streams != 1)
+    Raise(Err_Invalid_Call, QStringLiteral("A demo video has one landscape stream"));
+  const Demo_Clock clock = Make_Demo_Clock(o);
+  const Scene cam(o, 1);
+  const Geometry& g = cam.geometry();
+  const int32_t pictures = o.seconds * 50;
+  const int32_t film_start = clock.Field_Instant(1);
+  const auto instant = [&](int32_t p) { return film_start + 20 * (p - 1); };
+  Demo_Truth truth = Make_Truth(o, cam, pictures, instant);
+
+  const QDate day(2026, 6, 1 + static_cast<int>(o.seed % 28));
+  const QDateTime first(day, QTime::fromMSecsSinceStartOfDay(clock.start_local_mill + film_start));
+  const Fixed_Now fixed_now(first.addSecs(100));
+
+  Discard_File(path);
+  Discard_File(Video_Header_Path(path));
+  Media_Write_Options w;
+  w.codec = QStringLiteral("libx264");
+  w.width = g.w;
+  w.height = g.h;
+  w.time_base_num = 1;
+  w.time_base_den = 50;
+  w.rate_num = 50;
+  w.gop = 50;
+  w.creation_time =
+      first.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000Z");
+  Media_Writer writer;
+  writer.Open(path, w);
+  for (int32_t p = 1; p <= pictures; ++p) writer.Write(cam.Render(instant(p)), p - 1);
+  writer.Finish();
+
+  // The heat start sits film_start before the first picture, counted from
+  // the time of day the file gives back (MP4 keeps whole seconds only).
+  cls_AVI_handler h;
+  if (!h.Open_File(path)) Raise(Err_Path_Access, QStringLiteral("Cannot reopen ") + path);
+  const int32_t first_tod = h.First_frame_time_of_day().value_or(0);
+  Cls_XML_header& x = h.XML_header();
+  x.Set_Creation_Date(first.toString(QStringLiteral("yy-MM-dd HH:mm:ss")));
+  x.Set_Last_Capture_time(first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  x.Set_Stream_Active(1, true);
+  x.Set_Stream_rotated(1, false);
+  x.Set_Start_PC_mill(1, first_tod - film_start);
+  x.Set_Start_local_mill(1, first_tod - film_start);
+  Set_Demo_Race_Data(x, o, g);
+  if (!h.Write_XML_header()) Raise(Err_Path_Access, QStringLiteral("Cannot write ") + path);
+  h.Close_File();
+  return truth;
+}
+
+}  // namespace
+
+Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& o) {
+  if (o.lanes < 1 || o.lanes > 9 || o.seconds < 1 || o.seconds > 600 || o.streams < 1 ||
+      o.streams > 2)
+    Raise(Err_Invalid_Call);
+  if (Is_Video_Path(path)) return Make_Demo_Video(path, o);
+  const Demo_Clock clock = Make_Demo_Clock(o);
+  Scene cam1(o, 1);
+  std::unique_ptr<Scene> cam2;
+  if (o.streams == 2) cam2 = std::make_unique<Scene>(o, 2);
+  const Geometry& g = cam1.geometry();
+  const int32_t frames = o.seconds * 25;
+  const Demo_Truth truth =
+      Make_Truth(o, cam1, 2 * frames, [&](int32_t f) { return clock.Field_Instant(f); });
 
   // Dates come from the seed, so a seed gives the same bytes every time.
   const QDateTime made(QDate(2026, 6, 1 + static_cast<int>(o.seed % 28)),
@@ -414,23 +504,9 @@ Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& o) {
     x.Set_Stream_Active(s, true);
     x.Set_Stream_rotated(s, o.rotated);
   }
-  x.Set_Event_name(QStringLiteral("Quaymark Demo Regatta"));
-  x.Set_Heat_ID(1, QStringLiteral("12"));
-  x.Set_Heat_comment(1, QStringLiteral("K1 1000 m Final A"));
   x.Set_Start_PC_mill(1, clock.start_pc_mill);
   x.Set_Start_local_mill(1, clock.start_local_mill);
-  x.Set_Start_lane(1);
-  x.Set_Num_Lanes(static_cast<int16_t>(o.lanes));
-  // A rotated two-camera heat shows each camera in half the picture's
-  // width, so the markers sit where stream 1 shows the line.
-  const int32_t marker_x = (o.rotated && o.streams == 2) ? g.goal_x / 2 : g.goal_x;
-  for (int lane = 1; lane <= o.lanes; ++lane)
-    x.Lane_pos(lane, marker_x, static_cast<int32_t>(std::floor(g.Lane_Center(lane))));
-  x.Set_Goalline(marker_x, static_cast<int32_t>(g.top) - 8, marker_x, g.h - 20);
-  x.Set_Lanes_Visible(true);
-  x.Set_Lanes_locked(true);
-  x.Set_Lanes_flipped(false);
-  x.Set_Show_goalline(true);
+  Set_Demo_Race_Data(x, o, g);
   if (!h.Write_XML_header()) Raise(Err_Path_Access, QStringLiteral("Cannot write ") + path);
 
   for (int32_t k = 0; k < frames; ++k) {

@@ -67,8 +67,11 @@ double Demo_Bow_X(const Demo_Options& options, int lane, double t_ms);
 // 2 at instant t (ms from the heat start).
 QImage Render_Demo_Scene(const Demo_Options& options, int stream, int32_t t_ms);
 
-// Writes the demo heat to `path` (a .kv2 file) and returns its truth; raises
-// a failure when the file cannot be written. Same options, same bytes.
+// Writes the demo heat to `path` and returns its truth; raises a failure when
+// the file cannot be written. Same options, same bytes. A .kv2 file holds DV
+// fields with their stamps; a .mp4 (.mov, .mkv) file holds H.264 pictures at
+// 50 a second, progressive, one landscape stream, its race data beside it
+// (there the truth's field numbers are picture numbers).
 Demo_Truth Make_Demo_Heat(const QString& path, const Demo_Options& options);
 
 // The truth as the JSON document stored beside the heat.

@@ -29,10 +29,17 @@ void cls_AVI_handler::Take_Extra_Data() {
 
 int32_t cls_AVI_handler::Current_Heat_Start(int16_t heat) const {
   const int32_t start = m_XML->Start_PC_mill(heat);
+  if (m_Kind == Capture_Kind::Video)
+    return start != 0 ? start : Video_Time_Of_Day(0);  // from the first picture
   return start != 0 ? start : m_Extra.Old_HeatStart();
 }
 
 int32_t cls_AVI_handler::Multi_TimeStamp(int16_t heat) const {
+  if (m_Kind == Capture_Kind::Video) {
+    const int32_t p = Video_Shown_Picture();
+    if (p < 1) Raise(Err_Subscript);
+    return Checked_Int32(int64_t{Video_Time_Of_Day(p)} - Current_Heat_Start(heat));
+  }
   int64_t t = static_cast<int64_t>(m_Frame_stamp_) - Current_Heat_Start(heat);
   if (m_Field_To_Show == 2) t += 20;
   const int16_t bias = m_Extra.m_Timing_bias();
@@ -41,23 +48,31 @@ int32_t cls_AVI_handler::Multi_TimeStamp(int16_t heat) const {
 }
 
 bool cls_AVI_handler::Field_Time_Known() const {
+  // A video picture's time is its stamp, known whether or not it decodes.
+  if (m_Kind == Capture_Kind::Video) return m_File.Is_Open() && Video_Shown_Picture() > 0;
   if (!m_File.Is_Open() || m_eff_frameno < 1 || m_Frame_in_store != m_eff_frameno) return false;
   return m_Kind != Capture_Kind::KV || m_Stamp_frame == m_eff_frameno;
 }
 
 int32_t cls_AVI_handler::Frame_time() const {
+  if (m_Kind == Capture_Kind::Video) return Field_time_of_day();
   return m_Extra.Frame_time();
 }
 
 int32_t cls_AVI_handler::Field_time_of_day() const {
+  if (m_Kind == Capture_Kind::Video) return Video_Time_Of_Day(Video_Shown_Picture());
   return Checked_Int32(static_cast<int64_t>(m_Extra.Frame_time()) +
                        (m_Field_To_Show == 2 ? 20 : 0));
 }
 
+// A video file stamps no heat start into its frames: "Set Heat start" takes
+// the picture shown.
 int32_t cls_AVI_handler::Old_HeatStart() const {
+  if (m_Kind == Capture_Kind::Video) return Field_time_of_day();
   return m_Extra.Old_HeatStart();
 }
 int32_t cls_AVI_handler::Capture_mill_time() const {
+  if (m_Kind == Capture_Kind::Video) return Field_time_of_day();
   return m_Extra.Capture_mill_time();
 }
 int16_t cls_AVI_handler::Lap_Count() const {
@@ -76,6 +91,8 @@ int32_t cls_AVI_handler::mill_per_frame() const {
       return m_Frame_ms_;
     case Capture_Kind::AVI:
       return is_DV() ? Round_Half_Even_Div(m_Frame_ms_, 2) : m_Frame_ms_;
+    case Capture_Kind::Video:
+      return m_Field_ms_;
     case Capture_Kind::None:
       break;
   }

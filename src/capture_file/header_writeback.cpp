@@ -203,6 +203,9 @@ bool cls_AVI_handler::Write_XML_header() {
       case Capture_Kind::AVI:
         if (m_XML_chunk_pos_ > 0) Write_Header_AVI();
         break;
+      case Capture_Kind::Video:
+        Write_Header_Video();
+        break;
       default:
         break;
     }

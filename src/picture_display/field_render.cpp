@@ -35,7 +35,7 @@ int Field_Renderer::Index(int16_t stream) const {
   return stream - 1;
 }
 
-int16_t Field_Renderer::m_Decoded_Frame(int16_t stream) const {
+int32_t Field_Renderer::m_Decoded_Frame(int16_t stream) const {
   return stream >= 1 && stream <= Max_Display_Streams ? decoded_frame_[stream - 1] : 0;
 }
 
@@ -104,7 +104,7 @@ void Field_Renderer::Draw_field_3(int32_t field, Picture_Surface& box, int16_t r
       return;
     }
     if (file_.File_name().isEmpty()) return;
-    const Field_Selection sel = Select_Field(field);
+    const Field_Selection sel = file_.Select_Field_Of(field);
     file_.Set_Draw_State(sel);
 
     file_.Read_Frame(sel.eff_frameno, stream);
@@ -128,10 +128,30 @@ void Field_Renderer::Draw_field_3(int32_t field, Picture_Surface& box, int16_t r
     }
 
     if (decoded_frame_[s] != sel.eff_frameno) {
-      if (Decode_Into(source.View(), {0, 0, w, h}))
-        decoded_frame_[s] = static_cast<int16_t>(sel.eff_frameno);
+      if (Decode_Into(source.View(), {0, 0, w, h})) decoded_frame_[s] = sel.eff_frameno;
     }
 
+    if (file_.Progressive()) {
+      // The whole picture is the field: nothing to take apart.
+      ++counters_.extractions;
+      if (rotate) {
+        if (rotate_target_.Width() != h || rotate_target_.Height() != w) {
+          rotate_target_.Create(h, w);
+          rotate_target_.ID_string(QStringLiteral("obj_DIB_Rotate_Target"));
+        }
+        Rotate90(source.DIBSectionBitsPtr(), rotate_target_.DIBSectionBitsPtr(), w, h, 0);
+        ++counters_.rotations;
+        turned_pending_ = {};
+      } else {
+        Stretch_Bgr24(source.View(), {0, 0, w, h}, target.View(), {0, 0, w, h});
+      }
+      Paint_Field(box, stream, rotate);
+      Finish_Field(field, stream, rotate, s, 0);
+      return;
+    }
+
+    // The stored lines of the field (DV: field 1 in the odd lines).
+    const int16_t lines = file_.Field_Lines(sel.Field_To_Show);
     if (rotate) {
       // The turned picture is h x w; an NTSC field needs a narrower buffer
       // than the PAL one, or the rows would not line up.
@@ -148,23 +168,22 @@ void Field_Renderer::Draw_field_3(int32_t field, Picture_Surface& box, int16_t r
       ++counters_.rotations;
       if (Fills_Box(box, h, w)) {
         const Bgr24_View v = box.View();
-        Deinterlace_Rotate(source.DIBSectionBitsPtr(), v.bits, v.stride, w, h, sel.Field_To_Show);
+        Deinterlace_Rotate(source.DIBSectionBitsPtr(), v.bits, v.stride, w, h, lines);
         box.Count_Paint();
         ++counters_.paints;
-        turned_pending_ = {s, sel.Field_To_Show};
-        Finish_Field(field, stream, rotate, s, sel.Field_To_Show);
+        turned_pending_ = {s, lines};
+        Finish_Field(field, stream, rotate, s, lines);
         return;
       }
       Deinterlace_Rotate(source.DIBSectionBitsPtr(), rotate_target_.DIBSectionBitsPtr(), w, h,
-                         sel.Field_To_Show);
+                         lines);
       turned_pending_ = {};
     } else {
-      deinterlaceFrame2(source.DIBSectionBitsPtr(), target.DIBSectionBitsPtr(), w, h,
-                        sel.Field_To_Show);
+      deinterlaceFrame2(source.DIBSectionBitsPtr(), target.DIBSectionBitsPtr(), w, h, lines);
       ++counters_.extractions;
     }
     Paint_Field(box, stream, rotate);
-    Finish_Field(field, stream, rotate, s, sel.Field_To_Show);
+    Finish_Field(field, stream, rotate, s, lines);
   });
 }
 

@@ -47,7 +47,7 @@ class Field_Renderer : public Frame_Display_Hooks {
   int32_t m_Current_Frame() const { return current_frame_; }
   int32_t m_Last_Field() const { return last_field_; }
   int16_t m_Last_Stream() const { return last_stream_; }
-  int16_t m_Decoded_Frame(int16_t stream) const;
+  int32_t m_Decoded_Frame(int16_t stream) const;
 
   // -1 shows every stream on the whole box; 0 (this program's value) puts a
   // rotated two-stream file side by side.
@@ -108,7 +108,7 @@ class Field_Renderer : public Frame_Display_Hooks {
     int stream = 0;
     int16_t field = 0;
   } turned_pending_;
-  std::array<int16_t, Max_Display_Streams> decoded_frame_{};
+  std::array<int32_t, Max_Display_Streams> decoded_frame_{};
   int32_t current_field_ = 0;
   int32_t current_frame_ = 0;
   float m_Player_Time = 0;

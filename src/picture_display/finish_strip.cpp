@@ -108,7 +108,7 @@ Field_Sampler::Field_Sampler(const uint8_t* frame, int32_t width, int32_t height
       width_(width),
       height_(height),
       stride_(Bgr24_Stride(width)),
-      kept_(field == 1 ? 1 : 0),
+      kept_(field == 1 ? 1 : (field == 2 ? 0 : -1)),
       rotated_(rotated) {}
 
 void Field_Sampler::Pixel(int32_t x, int32_t y, uint8_t rgb[3]) const {
@@ -121,7 +121,7 @@ void Field_Sampler::Pixel(int32_t x, int32_t y, uint8_t rgb[3]) const {
   auto at = [&](int32_t row) {
     return frame_ + static_cast<ptrdiff_t>(height_ - 1 - row) * stride_ + sx * 3;
   };
-  if ((sy & 1) == kept_ || height_ == 1) {
+  if (kept_ < 0 || (sy & 1) == kept_ || height_ == 1) {
     const uint8_t* p = at(sy);
     rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];
     return;
@@ -215,12 +215,13 @@ bool Finish_Strip::Start(const Strip_Options& options) {
   const int32_t to = std::clamp(opt_.to > 0 ? opt_.to : last, first_, last);
   count_ = to - first_ + 1;
   field_ms_ = f.m_Field_ms() > 0 ? f.m_Field_ms() : 20;
-  stamped_ = f.Kind() == Capture_Kind::KV;
-  first_frame_ = Select_Field(first_).eff_frameno;
-  last_frame_ = Select_Field(to).eff_frameno;
+  // Video pictures are timed by their own stamps, as KV fields are.
+  stamped_ = f.Kind() == Capture_Kind::KV || f.Kind() == Capture_Kind::Video;
+  first_frame_ = f.Select_Field_Of(first_).eff_frameno;
+  last_frame_ = f.Select_Field_Of(to).eff_frameno;
   const int32_t current =
       opt_.current_field > 0 ? std::clamp(opt_.current_field, first_, to) : first_;
-  centre_frame_ = Select_Field(current).eff_frameno;
+  centre_frame_ = f.Select_Field_Of(current).eff_frameno;
 
   sampling_ = std::make_unique<Strip_Sampling>(
       Goal_Line_In_Stream(g, opt_.stream, opt_.halves, opt_.box_width), opt_.slice,
@@ -262,9 +263,12 @@ void Finish_Strip::Run(Worker& w) {
           length > 0 && w.decoder.Decode(fmt.biCompression, fmt.biWidth, fmt.biHeight,
                                          file.Frame_address(), static_cast<size_t>(length), view);
     }
-    for (int32_t field = 2 * frame - 1; field <= 2 * frame; ++field) {
+    // A progressive picture is its own field, taken whole.
+    const bool whole = file.Progressive();
+    for (int32_t field = whole ? frame : 2 * frame - 1; field <= (whole ? frame : 2 * frame);
+         ++field) {
       if (field < first_ || field > Last_Field()) continue;
-      const Field_Selection sel = Select_Field(field);
+      const Field_Selection sel = file.Select_Field_Of(field);
       file.Set_Draw_State(sel);
       const int32_t i = field - first_;
       uint8_t state = 1;
@@ -277,7 +281,8 @@ void Finish_Strip::Run(Worker& w) {
       }
       if (decoded)
         Take_Field(w, field,
-                   Field_Sampler(w.frame.data(), dw, dh, sel.Field_To_Show, opt_.rotated));
+                   Field_Sampler(w.frame.data(), dw, dh,
+                                 whole ? 0 : file.Field_Lines(sel.Field_To_Show), opt_.rotated));
       state_[i].store(state, std::memory_order_release);
       done_.fetch_add(1, std::memory_order_acq_rel);
     }

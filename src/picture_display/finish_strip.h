@@ -77,6 +77,7 @@ std::vector<Strip_Lane> Strip_Lanes(const Strip_Sampling& sampling, const Strip_
 // field or turned copy is made.
 class Field_Sampler {
  public:
+  // field 1: the odd lines, 2: the even lines, 0: every line (a progressive picture).
   Field_Sampler(const uint8_t* frame, int32_t width, int32_t height, int field, bool rotated);
   int32_t Shown_Width() const { return rotated_ ? height_ : width_; }
   int32_t Shown_Height() const { return rotated_ ? width_ : height_; }

@@ -11,7 +11,7 @@ void File_Player::Show_Field(int32_t field) {
     if (!m_file.File_open()) return;
     const int32_t last = m_file.Num_fields() > 0 ? m_file.Num_fields() : 1;
     m_field = field < 1 ? 1 : (field > last ? last : field);
-    const Field_Selection s = Select_Field(m_field);
+    const Field_Selection s = m_file.Select_Field_Of(m_field);
     m_file.Read_Frame(s.eff_frameno, 1);
     m_file.Set_Draw_State(s);
   });

@@ -49,7 +49,7 @@ TEST_F(Open_Test, SuffixRules) {
     bool opens;
   } cases[] = {{"upper.KV2", true},
                {"mixed.Kv1", true},
-               {"clip.mov", false},
+               {"clip.wmv", false},
                {"noextension", false},
                {"dotted.kv2.bak", false}};
   for (const Case& c : cases) {

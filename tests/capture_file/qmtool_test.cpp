@@ -186,7 +186,7 @@ TEST_F(Qmtool_Test, InfoGivesTheClockCheckOfStreamOne) {
 }
 
 TEST_F(Qmtool_Test, UnopenableFileExitsWithTheMessage) {
-  const QString path = Tmp("clip.mov");
+  const QString path = Tmp("clip.wmv");
   qmtest::Save_Bytes(path, qmtest::Bytes(200, 1));
   const Run r = Qmtool({QStringLiteral("info"), path});
   EXPECT_EQ(r.status, 1);

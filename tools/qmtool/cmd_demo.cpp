@@ -13,7 +13,8 @@ int Run_Demo(qmtool::Session& session, qmtool::Args& args) {
   qm::Demo_Options o;
   const auto out = args.Value(QStringLiteral("-o"));
   if (!out)
-    return qmtool::Usage_Error(QStringLiteral("demo"), QStringLiteral("-o FILE.kv2 is required"));
+    return qmtool::Usage_Error(QStringLiteral("demo"),
+                               QStringLiteral("-o FILE.kv2 (or FILE.mp4) is required"));
   bool ok = true;
   auto number = [&](const char* name, int& target, int lo, int hi) {
     if (auto v = args.Value(QString::fromLatin1(name))) {
@@ -46,9 +47,10 @@ int Run_Demo(qmtool::Session& session, qmtool::Args& args) {
   return session.Finish(made);
 }
 
-qmtool::Registrar reg{{QStringLiteral("demo"),
-                       QStringLiteral("demo -o FILE.kv2 [--lanes N] [--seconds S] [--rotated] "
-                                      "[--streams 1|2] [--seed K]"),
-                       &Run_Demo}};
+qmtool::Registrar reg{
+    {QStringLiteral("demo"),
+     QStringLiteral("demo -o FILE.kv2|FILE.mp4 [--lanes N] [--seconds S] [--rotated] "
+                    "[--streams 1|2] [--seed K]"),
+     &Run_Demo}};
 
 }  // namespace

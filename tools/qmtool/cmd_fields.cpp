@@ -15,6 +15,25 @@
 
 namespace {
 
+// A video picture's time comes from its stamp alone: nothing is decoded.
+QJsonObject Video_Field_Json(qm::cls_AVI_handler& h, int32_t field) {
+  const qm::Field_Selection s = h.Select_Field_Of(field);
+  h.Set_Draw_State(s);
+  QJsonObject o;
+  o.insert(QStringLiteral("field"), field);
+  o.insert(QStringLiteral("eff_frameno"), h.eff_frameno());
+  o.insert(QStringLiteral("Field_To_Show"), h.Progressive() ? 0 : h.Field_To_Show());
+  const int32_t t = h.Multi_TimeStamp(1);
+  o.insert(QStringLiteral("Multi_TimeStamp"), t);
+  o.insert(QStringLiteral("time_text"), qm::Display_Mill_Time(t, false));
+  o.insert(QStringLiteral("Frame_time"), h.Field_time_of_day());
+  const auto& us = h.Frame_stamps_us();
+  const auto k = static_cast<size_t>(h.eff_frameno() - 1);
+  o.insert(QStringLiteral("stamp_us"),
+           k < us.size() ? QJsonValue(static_cast<qint64>(us[k])) : QJsonValue(QJsonValue::Null));
+  return o;
+}
+
 QJsonObject Field_Json(qm::cls_AVI_handler& h, int32_t field, int16_t stream) {
   const QJsonValue null(QJsonValue::Null);
   const qm::Field_Selection s = qm::Select_Field(field);
@@ -70,8 +89,13 @@ int Run_Fields(qmtool::Session& session, qmtool::Args& args) {
   if (!h.Open_File(files.at(0))) return session.Finish(false);
 
   QJsonArray rows;
+  const bool video = h.Kind() == qm::Capture_Kind::Video;
   const bool dv_frames = (h.is_DV() || h.m_Raw_DV()) && !h.Is_Deinterlaced();
-  if (dv_frames && h.Num_fields() > 0) {
+  if (video && h.Num_fields() > 0) {
+    const int32_t a = std::clamp(from.value_or(1), 1, h.Num_fields());
+    const int32_t b = std::clamp(to.value_or(h.Num_fields()), 1, h.Num_fields());
+    for (int32_t f = a; f <= b; ++f) rows.append(Video_Field_Json(h, f));
+  } else if (dv_frames && h.Num_fields() > 0) {
     const int32_t a = std::clamp(from.value_or(1), 1, h.Num_fields());
     const int32_t b = std::clamp(to.value_or(h.Num_fields()), 1, h.Num_fields());
     const int16_t s = static_cast<int16_t>(std::clamp(stream.value_or(1), 1, 5));

@@ -85,6 +85,10 @@ QJsonObject Info_Json(qm::cls_AVI_handler& h) {
   o.insert(QStringLiteral("NTSC"), h.NTSC());
   o.insert(QStringLiteral("Is_Deinterlaced"), h.Is_Deinterlaced());
   o.insert(QStringLiteral("is_DV"), h.is_DV());
+  const bool video = h.Kind() == K::Video;
+  o.insert(QStringLiteral("Progressive"), video ? QJsonValue(h.Progressive()) : null);
+  const auto tod = h.First_frame_time_of_day();
+  o.insert(QStringLiteral("First_frame_time_of_day"), tod ? QJsonValue(*tod) : null);
   o.insert(QStringLiteral("m_Index_placement"),
            h.Kind() == K::AVI ? QJsonValue(qm::Placement_Name(h.m_Index_placement())) : null);
   o.insert(QStringLiteral("Has_XML_header"), h.Has_XML_header());
