@@ -37,7 +37,7 @@ class clsAVIInfo {
   int64_t FileSize = 0;
   uint32_t MovieOffset = 0;  // offset of the four characters "movi"; 0 = none
   uint32_t IndexOffset = 0;  // offset of the "idx1" chunk header
-  uint32_t PadBytes = 0;     // sizes of the "JUNK" and "JUNQ" chunks
+  uint64_t PadBytes = 0;     // sizes of the "JUNK" and "JUNQ" chunks, summed past 32 bits
   uint32_t Width = 0;
   uint32_t Height = 0;
   uint32_t FrameRate = 0;

@@ -87,6 +87,7 @@ Clock_Input cls_AVI_handler::Read_Clock_Stamps() const {
         break;
       }
       case Capture_Kind::None:
+      case Capture_Kind::Video:  // taken above
         return in;
     }
     if (frame >= 0 && frame + frame_len <= m_File_size) where[k] = frame + at;

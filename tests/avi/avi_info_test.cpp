@@ -218,6 +218,14 @@ TEST_F(Info_Test, FillerChunksAreCountedAndSteppedOver) {
   EXPECT_EQ(info.PadBytes, 1013u);
   EXPECT_EQ(info.MovieOffset, uint32_t(w.movi));
   EXPECT_EQ(info.IndexOffset, uint32_t(w.idx1));
+
+  // A last filler claiming 4 GiB: the sum is exact, not wrapped at 32 bits.
+  Bytes claims = w.bytes;
+  qmfix::Put32(claims, int64_t(claims.size()) - 14, 0xFFFFFFFFu);
+  qm::Memory_Source big(claims);
+  qm::clsAVIInfo wide;
+  ASSERT_TRUE(wide.ReadFile(big));
+  EXPECT_EQ(wide.PadBytes, 1003u + 0xFFFFFFFFull);
 }
 
 TEST_F(Info_Test, InfoListItemsAndTheCodecAndAudioNames) {
