@@ -39,17 +39,9 @@ int64_t Shown(int64_t ms, int decimals) {
   return ms < 0 ? -a : a;
 }
 
+// The result office's words: the window's, but "DQ" for a disqualification.
 QString Status_Place(int32_t t) {
-  switch (t) {
-    case Status_DSQ:
-      return QStringLiteral("DQ");
-    case Status_DNS:
-      return QStringLiteral("DNS");
-    case Status_DNF:
-      return QStringLiteral("DNF");
-    default:
-      return {};
-  }
+  return t == Status_DSQ ? QStringLiteral("DQ") : Status_Text(t);
 }
 
 bool Fits_Latin1(const QString& text) {
