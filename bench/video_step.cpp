@@ -41,7 +41,7 @@ File& The_File() {
   if (!f) {
     f = std::make_unique<File>();
     f->path = f->dir.filePath(QStringLiteral("hd.mp4"));
-    qmfix::Video_Spec s;
+    qmfix::Video_Recipe s;
     s.width = 1920;
     s.height = 1080;
     s.tb_den = 50;

@@ -19,26 +19,26 @@ void Put_LE32(uint8_t* p, int32_t v) {
 }
 
 // Frame n's stamp after the first frame's.
-int32_t Capture_Offset(const Heat_Spec& recipe, int n) {
+int32_t Capture_Offset(const Heat_Recipe& recipe, int n) {
   const bool late = recipe.dropped_after > 0 && n > recipe.dropped_after;
   return 40 * (n - 1) + (late ? 40 : 0);
 }
 }  // namespace
 
-int32_t Marker_X(const Heat_Spec& recipe, int k) {
+int32_t Marker_X(const Heat_Recipe& recipe, int k) {
   return recipe.rotated ? 60 + 100 * (k - 1) : 100 + 120 * (k - 1);
 }
-int32_t Marker_Y(const Heat_Spec& recipe, int k) {
+int32_t Marker_Y(const Heat_Recipe& recipe, int k) {
   return recipe.rotated ? 400 : 300 + 10 * k;
 }
 
-int32_t Field_Time(const Heat_Spec& recipe, int32_t field) {
+int32_t Field_Time(const Heat_Recipe& recipe, int32_t field) {
   const int32_t frame = (field + 1) / 2;
   const int32_t stamp = recipe.first_capture_ms + Capture_Offset(recipe, frame) - 10;
   return stamp - recipe.heat_start_ms + (field % 2 == 0 ? 20 : 0);
 }
 
-bool Write_Heat(const QString& path, const Heat_Spec& recipe) {
+bool Write_Heat(const QString& path, const Heat_Recipe& recipe) {
   qm::cls_AVI_handler f;
   f.File_name(path);
   if (!f.Create_File() || !f.Initiate_file()) return false;

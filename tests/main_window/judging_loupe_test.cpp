@@ -120,7 +120,7 @@ class Loupe_Window : public Test {
     return bad;
   }
 
-  Heat_Spec recipe;
+  Heat_Recipe recipe;
   QString heat;
   std::unique_ptr<qm::ui::Window_Set> set;
   qm::ui::Frm_kanot_2* w = nullptr;

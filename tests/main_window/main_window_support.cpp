@@ -99,7 +99,7 @@ void Main_Window_Test::TearDown() {
   Test::TearDown();
 }
 
-QString Main_Window_Test::Heat(const QString& name, const Heat_Spec& s) {
+QString Main_Window_Test::Heat(const QString& name, const Heat_Recipe& s) {
   const QString path = Tmp(name);
   EXPECT_TRUE(Write_Heat(path, s)) << name.toStdString();
   return path;

@@ -31,7 +31,7 @@ class Main_Window_Test : public Test {
   void TearDown() override;
 
   // Writes a heat into the temporary folder and returns its path.
-  QString Heat(const QString& name, const Heat_Spec& recipe = {});
+  QString Heat(const QString& name, const Heat_Recipe& recipe = {});
   // Opens through Handle_Open_File; expects it open.
   void Open(const QString& path);
 
@@ -48,7 +48,7 @@ class Main_Window_Test : public Test {
   std::unique_ptr<qm::ui::Window_Set> set;
   qm::ui::Frm_kanot_2* w = nullptr;
   qm::ui::Frm_results* results = nullptr;
-  Heat_Spec recipe;
+  Heat_Recipe recipe;
   // The item the "Result" pop-up picks next (nullptr: dismissed).
   QAction* pick = nullptr;
   int popups = 0;

@@ -270,7 +270,7 @@ TEST_F(Main_Window, Result_Menu_Pops_Up_Only_On_Locked_Markers) {
   Press(Qt::RightButton, QPoint(300, 100));
   EXPECT_EQ(popups, 1);
 
-  Heat_Spec unlocked = recipe;
+  Heat_Recipe unlocked = recipe;
   unlocked.lanes_locked = false;
   Open(Heat("unlocked.kv2", unlocked));
   Press(Qt::RightButton, Marker(2));
@@ -346,7 +346,7 @@ TEST_F(Main_Window, Press_With_No_File_Open_Does_Nothing_Even_With_F_Held) {
 }
 
 TEST_F(Main_Window, Dragging_An_Unlocked_Marker_Stops_Inside_The_Picture) {
-  Heat_Spec unlocked = recipe;
+  Heat_Recipe unlocked = recipe;
   unlocked.lanes_locked = false;
   Open(Heat("unlocked.kv2", unlocked));
   const QPoint m = Marker(1);
@@ -504,7 +504,7 @@ TEST_F(Main_Window, Play_Is_Paced_Against_Its_Start_Without_Skipping) {
 TEST_F(Main_Window, Landscape_File_After_Start_Up_Widens_The_Window) {
   const int portrait_width = w->width();
   EXPECT_EQ(w->Picture_large->size(), QSize(576, 720));
-  Heat_Spec landscape = recipe;
+  Heat_Recipe landscape = recipe;
   landscape.rotated = false;
   Open(Heat("landscape.kv2", landscape));
   EXPECT_FALSE(w->core.Rotated_View_);
@@ -542,7 +542,7 @@ TEST_F(Main_Window, Open_Refusals_Leave_The_Window_Without_A_File) {
   EXPECT_EQ(dialogs.Texts().last(), "File does not exist!\r\nFile: " + Tmp("missing.kv2"));
 
   QDir().mkpath(Tmp("other"));
-  Heat_Spec empty = recipe;
+  Heat_Recipe empty = recipe;
   empty.frames = 0;
   ASSERT_TRUE(Write_Heat(Tmp("other/empty.kv2"), empty));
   w->core.Handle_Open_File(Tmp("other/empty.kv2"));

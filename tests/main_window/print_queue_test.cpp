@@ -222,7 +222,7 @@ TEST_F(Print_Queue, Print_Results_Reaches_The_Default_Printer_As_A_PDF_With_The_
   ASSERT_TRUE(printer_option->isEnabled());
   EXPECT_EQ(qm::print_setup().Printers_Num, 1);
 
-  qmtest::Heat_Spec recipe;
+  qmtest::Heat_Recipe recipe;
   recipe.rotated = false;
   const QString path = Tmp("heat21.kv2");
   ASSERT_TRUE(qmtest::Write_Heat(path, recipe));

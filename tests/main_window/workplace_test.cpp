@@ -170,7 +170,7 @@ class Start_Up : public Test {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   QString Heat(const QString& name, int frames = 12) {
-    Heat_Spec s;
+    Heat_Recipe s;
     s.frames = frames;
     const QString path = Tmp(name);
     EXPECT_TRUE(Write_Heat(path, s));

@@ -38,7 +38,7 @@ int32_t Local_Time_Of_Day(const QDateTime& utc) {
 struct Stamp_Case {
   const char* name;
   const char* file;
-  qmfix::Video_Spec spec;
+  qmfix::Video_Recipe recipe;
   // The first picture's local time of day the file gives, none when absent.
   std::optional<QDateTime> first_utc = std::nullopt;
   // What the clock check must find in the stamps written: the gaps' sizes
@@ -47,10 +47,10 @@ struct Stamp_Case {
   int repeats = 0;
 };
 
-qmfix::Video_Spec Spec(const char* codec, int tb_num, int tb_den, int rate_num, int rate_den,
-                       std::vector<int64_t> stamps, bool interlaced = false,
-                       const char* created = "") {
-  qmfix::Video_Spec s;
+qmfix::Video_Recipe Recipe(const char* codec, int tb_num, int tb_den, int rate_num, int rate_den,
+                           std::vector<int64_t> stamps, bool interlaced = false,
+                           const char* created = "") {
+  qmfix::Video_Recipe s;
   s.codec = QString::fromLatin1(codec);
   s.tb_num = tb_num;
   s.tb_den = tb_den;
@@ -95,31 +95,31 @@ const QDateTime Created_Whole(QDate(2026, 5, 1), QTime(9, 30, 12), QTimeZone::ut
 const QDateTime Created_Fine(QDate(2026, 5, 1), QTime(23, 59, 58, 346), QTimeZone::utc());
 
 const Stamp_Case Stamp_Cases[] = {
-    {"h264_25_constant_mp4", "a.mp4", Spec("libx264", 1, 25, 25, 1, qmfix::Stamps(30)),
+    {"h264_25_constant_mp4", "a.mp4", Recipe("libx264", 1, 25, 25, 1, qmfix::Stamps(30)),
      std::nullopt},
     {"h264_50_created_mp4", "b.mp4",
-     Spec("libx264", 1, 50, 50, 1, qmfix::Stamps(40), false, "2026-05-01T09:30:12Z"),
+     Recipe("libx264", 1, 50, 50, 1, qmfix::Stamps(40), false, "2026-05-01T09:30:12Z"),
      Created_Whole},
     {"mjpeg_120_created_mkv", "c.mkv",
-     Spec("mjpeg", 1, 120, 120, 1, qmfix::Stamps(60), false, "2026-05-01T23:59:58.345678Z"),
+     Recipe("mjpeg", 1, 120, 120, 1, qmfix::Stamps(60), false, "2026-05-01T23:59:58.345678Z"),
      Created_Fine},
-    {"h264_variable_rate_mp4", "d.mp4", Spec("libx264", 1, 90000, 25, 1, Variable_90k()),
+    {"h264_variable_rate_mp4", "d.mp4", Recipe("libx264", 1, 90000, 25, 1, Variable_90k()),
      std::nullopt},
     {"h264_dropped_frames_mkv",
      "e.mkv",
-     Spec("libx264", 1, 50, 50, 1, Without(qmfix::Stamps(40), {7, 8, 20})),
+     Recipe("libx264", 1, 50, 50, 1, Without(qmfix::Stamps(40), {7, 8, 20})),
      std::nullopt,
      {60, 40}},
     {"mjpeg_repeated_stamp_mkv",
      "f.mkv",
-     Spec("mjpeg", 1, 25, 25, 1, With_Repeat()),
+     Recipe("mjpeg", 1, 25, 25, 1, With_Repeat()),
      std::nullopt,
      {},
      1},
-    {"h264_interlaced_25_mkv", "g.mkv", Spec("libx264", 1, 25, 25, 1, qmfix::Stamps(20), true),
+    {"h264_interlaced_25_mkv", "g.mkv", Recipe("libx264", 1, 25, 25, 1, qmfix::Stamps(20), true),
      std::nullopt},
     {"mjpeg_interlaced_ntsc_mov", "h.mov",
-     Spec("mjpeg", 1, 30000, 30000, 1001, Ntsc_Rate(16), true), std::nullopt},
+     Recipe("mjpeg", 1, 30000, 30000, 1001, Ntsc_Rate(16), true), std::nullopt},
 };
 
 class Video_Stamps_Test : public Test, public ::testing::WithParamInterface<Stamp_Case> {};
@@ -130,9 +130,9 @@ class Video_Stamps_Test : public Test, public ::testing::WithParamInterface<Stam
 TEST_P(Video_Stamps_Test, FieldsCarryTheirOwnStamps) {
   const Stamp_Case& c = GetParam();
   const QString path = Tmp(QString::fromLatin1(c.file));
-  const qm::Media_Written w = qmfix::Make_Video(path, c.spec);
-  ASSERT_EQ(w.pts.size(), c.spec.stamps.size());
-  const std::vector<int32_t> expected = qmfix::Expected_Picture_Ms(w, c.spec.interlaced);
+  const qm::Media_Written w = qmfix::Make_Video(path, c.recipe);
+  ASSERT_EQ(w.pts.size(), c.recipe.stamps.size());
+  const std::vector<int32_t> expected = qmfix::Expected_Picture_Ms(w, c.recipe.interlaced);
 
   const Run_Result r = Qmtool({"fields", path, "--json"});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
@@ -146,7 +146,7 @@ TEST_P(Video_Stamps_Test, FieldsCarryTheirOwnStamps) {
     EXPECT_EQ(row["field"].toInt(), i + 1);
     EXPECT_EQ(row["Multi_TimeStamp"].toInt(), expected[static_cast<size_t>(i)]);
     EXPECT_EQ(row["Frame_time"].toInt(), tod0 + expected[static_cast<size_t>(i)]);
-    const size_t frame = c.spec.interlaced ? static_cast<size_t>(i / 2) : static_cast<size_t>(i);
+    const size_t frame = c.recipe.interlaced ? static_cast<size_t>(i / 2) : static_cast<size_t>(i);
     EXPECT_EQ(row["eff_frameno"].toInt(), static_cast<int>(frame) + 1);
     const int64_t rel = w.pts[frame] - first;
     const int64_t us =
@@ -157,9 +157,9 @@ TEST_P(Video_Stamps_Test, FieldsCarryTheirOwnStamps) {
   const Run_Result info = Qmtool({"info", path, "--json"});
   ASSERT_EQ(info.status, 0) << info.err.toStdString();
   const QJsonObject o = QJsonDocument::fromJson(info.out).object();
-  EXPECT_EQ(o["Progressive"].toBool(), !c.spec.interlaced);
-  EXPECT_EQ(o["num_frames"].toInt(), static_cast<int>(c.spec.stamps.size()));
-  EXPECT_EQ(o["Width"].toInt(), c.spec.width);
+  EXPECT_EQ(o["Progressive"].toBool(), !c.recipe.interlaced);
+  EXPECT_EQ(o["num_frames"].toInt(), static_cast<int>(c.recipe.stamps.size()));
+  EXPECT_EQ(o["Width"].toInt(), c.recipe.width);
   EXPECT_EQ(o["First_frame_time_of_day"].isNull(), !c.first_utc.has_value());
   // The clock check reads the same stamps: only the gaps and repeats made.
   const QJsonObject clock = o["clock"].toObject();
@@ -250,7 +250,7 @@ class Video_Picture_Test : public Test {
   void SetUp() override {
     Test::SetUp();
     path = Tmp("gop.mp4");
-    qmfix::Video_Spec s = Spec("libx264", 1, 50, 50, 1, qmfix::Stamps(60));
+    qmfix::Video_Recipe s = Recipe("libx264", 1, 50, 50, 1, qmfix::Stamps(60));
     s.gop = 12;
     qmfix::Make_Video(path, s);
   }
@@ -323,7 +323,7 @@ TEST_F(Video_Picture_Test, DisplayShowsProgressivePicturesWholeAndInterlacedFiel
   }
 
   const QString inter = Tmp("inter.mkv");
-  qmfix::Make_Video(inter, Spec("mjpeg", 1, 25, 25, 1, qmfix::Stamps(4), true));
+  qmfix::Make_Video(inter, Recipe("mjpeg", 1, 25, 25, 1, qmfix::Stamps(4), true));
   qm::cls_AVI_handler ifile;
   ASSERT_TRUE(ifile.Open_File(inter));
   EXPECT_FALSE(ifile.Progressive());
@@ -343,7 +343,7 @@ TEST_F(Video_Picture_Test, DisplayShowsProgressivePicturesWholeAndInterlacedFiel
 // are refused with the reason.
 TEST_F(Video_Picture_Test, LargestPicturesShowScaledAndLargerAreRefused) {
   const QString big = Tmp("uhd.mkv");
-  qmfix::Video_Spec s = Spec("mjpeg", 1, 25, 25, 1, qmfix::Stamps(2));
+  qmfix::Video_Recipe s = Recipe("mjpeg", 1, 25, 25, 1, qmfix::Stamps(2));
   s.width = 3840;
   s.height = 2160;
   qmfix::Make_Video(big, s);
@@ -392,7 +392,7 @@ class Video_Race_Data_Test : public Test {
   void SetUp() override {
     Test::SetUp();
     path = Tmp("heat.mkv");
-    written = qmfix::Make_Video(path, Spec("libx264", 1, 1000, 50, 1, Variable_Ms()));
+    written = qmfix::Make_Video(path, Recipe("libx264", 1, 1000, 50, 1, Variable_Ms()));
     // Lanes and markers, as the operator places them; the first write
     // creates the header file.
     qm::cls_AVI_handler h;
