@@ -4,6 +4,7 @@
 #include "capture_file/avi_handler.h"
 #include "capture_file/demo_heat.h"
 #include "capture_file/video_file.h"
+#include "demo/hull_pixels.h"
 #include "picture_display/field_render.h"
 #include "picture_display/picture_surface.h"
 #include "race_timing/race_session.h"
@@ -19,15 +20,7 @@
 
 namespace {
 
-bool Hull(QRgb c) {
-  return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c) > 150;
-}
-
-int Bow_Column(const QImage& img, int y) {
-  for (int x = img.width() - 1; x >= 0; --x)
-    if (Hull(img.pixel(x, y))) return x;
-  return -1;
-}
+using qmtest::Bow_Column;
 
 class Picture_Player : public qm::Race_Player {
  public:
