@@ -168,13 +168,7 @@ QImage Finish_Field_Picture(cls_AVI_handler& file, const Race_Session& session, 
     render.Draw_field_3(field, box, 0, stream, rotated);
     Picture_Overlay overlay;
     overlay.Arrange(box.Width(), box.Height());
-    overlay.show_lane_markers = session.Lanes_shown;
-    overlay.flip_lane_markers = session.Lanes_flipped_box;
-    overlay.show_goal_line = session.Goalline_shown;
-    overlay.invert_goal_line = session.Goalline_inverted;
-    overlay.Goal_line = session.Goal_line;
-    overlay.lanes = &session.markers;
-    overlay.markers_drawn = session.Markers_To_Draw();
+    overlay.Take_Options(session);
     overlay.Draw_Graphics(box, true, false, true, file.Lap_Count());
     return box.Image().copy();
   });

@@ -1,4 +1,5 @@
 #include "picture_display/overlays.h"
+#include "race_timing/race_session.h"
 
 #include "picture_display/picture_surface.h"
 #include "platform/failure.h"
@@ -73,6 +74,16 @@ Picture_Overlay::Picture_Overlay() {
 
 QPoint Picture_Overlay::Lap_Box_Position(int32_t width, int32_t height) {
   return {Round_Half_Even(0.75 * width), Round_Half_Even(0.92 * height)};
+}
+
+void Picture_Overlay::Take_Options(const Race_Session& s) {
+  show_lane_markers = s.Lanes_shown;
+  flip_lane_markers = s.Lanes_flipped_box;
+  show_goal_line = s.Goalline_shown;
+  invert_goal_line = s.Goalline_inverted;
+  Goal_line = s.Goal_line;
+  lanes = &s.markers;
+  markers_drawn = s.Markers_To_Draw();
 }
 
 void Picture_Overlay::Arrange(int32_t width, int32_t height) {

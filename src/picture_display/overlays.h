@@ -18,6 +18,7 @@ namespace qm {
 class Cls_lane;
 class Lane_markers;
 class Picture_Surface;
+class Race_Session;
 
 inline const QColor Key_Colour{128, 128, 128};
 
@@ -48,6 +49,8 @@ class Picture_Overlay {
   std::array<int16_t, 4> Goal_line{};  // x1, y1, x2, y2
   const Lane_markers* lanes = nullptr;
   int markers_drawn = 0;  // the file's lane count
+  // All the inputs above, from the session's options and lanes.
+  void Take_Options(const Race_Session& s);
 
   void Clear_Graphics();
   void Draw_Goal_line();

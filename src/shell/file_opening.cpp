@@ -65,16 +65,7 @@ class Kanot_Core::Renderer_Display : public Field_Display {
   Field_Renderer& Renderer() { return renderer_; }
 
  private:
-  void Take_Inputs() {
-    const Race_Session& s = core_.session;
-    overlay_.show_lane_markers = s.Lanes_shown;
-    overlay_.flip_lane_markers = s.Lanes_flipped_box;
-    overlay_.show_goal_line = s.Goalline_shown;
-    overlay_.invert_goal_line = s.Goalline_inverted;
-    overlay_.Goal_line = s.Goal_line;
-    overlay_.lanes = &s.markers;
-    overlay_.markers_drawn = s.Markers_To_Draw();
-  }
+  void Take_Inputs() { overlay_.Take_Options(core_.session); }
   Kanot_Core& core_;
   Field_Renderer renderer_;
   Picture_Overlay overlay_;

@@ -46,12 +46,8 @@ class Tool_Player : public qm::Print_Player {
     time_ = qm::Display_Mill_Time(file_.Multi_TimeStamp(1), false);
     qm::Picture_Overlay overlay;
     overlay.Arrange(box_.Width(), box_.Height());
-    overlay.show_lane_markers = race_.Lanes_shown;
-    overlay.flip_lane_markers = race_.Lanes_flipped_box;
-    overlay.show_goal_line = race_.Goalline_shown;
-    overlay.Goal_line = race_.Goal_line;
-    overlay.lanes = &race_.markers;
-    overlay.markers_drawn = race_.Markers_To_Draw();
+    overlay.Take_Options(race_);
+    overlay.invert_goal_line = false;  // the print shows the line as drawn
     overlay.Draw_Graphics(box_, true, false, file_.File_open(), file_.Lap_Count());
   }
   QImage Finish_Picture(int place) override {

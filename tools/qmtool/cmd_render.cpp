@@ -58,13 +58,8 @@ int Run_Render(qmtool::Session& session, qmtool::Args& args) {
   if (overlays) {
     qm::Picture_Overlay overlay;
     overlay.Arrange(box.Width(), box.Height());
-    overlay.show_lane_markers = race.Lanes_shown;
-    overlay.flip_lane_markers = race.Lanes_flipped_box;
-    overlay.show_goal_line = race.Goalline_shown;
+    overlay.Take_Options(race);
     overlay.invert_goal_line = false;
-    overlay.Goal_line = race.Goal_line;
-    overlay.lanes = &race.markers;
-    overlay.markers_drawn = race.Markers_To_Draw();
     overlay.Draw_Graphics(box, true, false, file.File_open(), file.Lap_Count());
   }
   if (!box.Image().save(*out, "PNG")) {
